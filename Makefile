@@ -1,0 +1,33 @@
+# make test  — install missing Debian packages, build with sanitizers, run every test
+# make run   — install missing Debian packages, build, start Korvel
+# make bench — build optimised and run the benchmarks
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: deps test run bench build-test build-run clean
+
+deps:
+	@./scripts/install-deps.sh
+
+build-test: deps
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVEL_SANITIZE=ON $(CMAKE_FLAGS)
+	cmake --build build -j $(JOBS)
+
+test: build-test
+	cd build && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+		ctest --output-on-failure -j $(JOBS)
+
+build-run: deps
+	cmake -S . -B build-run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_TESTS=OFF $(CMAKE_FLAGS)
+	cmake --build build-run -j $(JOBS) --target korvel
+
+run: build-run
+	./build-run/TessiroKorvel/shell/korvel $(ARGS)
+
+bench: deps
+	cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKORVEL_TESTS=OFF -DKORVEL_BENCH=ON $(CMAKE_FLAGS)
+	cmake --build build-bench -j $(JOBS)
+	QT_QPA_PLATFORM=offscreen ./scripts/run-benchmarks.sh build-bench
+
+clean:
+	rm -rf build build-run build-bench

@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package that Korvel needs to build, test and run.
+# This is the one list; add a package here, nowhere else.
+set -euo pipefail
+
+packages=(
+    # toolchain
+    build-essential cmake ninja-build pkg-config git
+    # Qt 6 and coroutines
+    qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-websockets-dev qt6-svg-dev
+    qt6-positioning-dev qt6-webengine-dev libqt6svg6 libgl-dev
+    qcoro-qt6-dev
+    # data, calendars, crypto
+    libicu-dev nlohmann-json3-dev libssl-dev libplist-dev
+    # pictures and video
+    libturbojpeg0-dev libjpeg62-turbo-dev libheif-dev libqrencode-dev
+    libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
+    # desktop services
+    libsecret-1-dev libavahi-client-dev libecal2.0-dev libsystemd-dev xdg-user-dirs
+    # fonts and symbols the cards draw with
+    fonts-inter fonts-noto-core fonts-quicksand fonts-league-spartan fonts-courier-prime
+    fonts-comic-neue bootstrap-icons
+    # tests and benchmarks
+    googletest libgtest-dev libgmock-dev libbenchmark-dev
+    dbus dbus-daemon gnome-keyring avahi-daemon avahi-utils iproute2
+    libzbar-dev zbar-tools nodejs
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || { echo "Run as root or install sudo: missing ${missing[*]}" >&2; exit 1; }
+    sudo=sudo
+fi
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
