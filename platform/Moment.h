@@ -29,7 +29,7 @@ public:
     static constexpr Moment fromUDate(double ms) { return fromUnix(ms / 1000.0); }
     QDateTime toDateTime() const
     {
-        return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(unixSeconds() * 1000.0)), QTimeZone::UTC);
+        return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(unixSeconds() * 1000.0)), Qt::UTC);
     }
 
     constexpr Moment plusSeconds(double seconds) const { return Moment(m_seconds + seconds); }

@@ -1,0 +1,131 @@
+#include "platform/LocalCalendar.h"
+
+#include <gtest/gtest.h>
+
+using namespace korvel;
+
+namespace {
+
+double unix(const char* isoUtc)
+{
+    return double(QDateTime::fromString(QString::fromLatin1(isoUtc), Qt::ISODate).toSecsSinceEpoch());
+}
+
+} // namespace
+
+TEST(LocalCalendarTest, SetsWallTimesAcrossClockChanges)
+{
+    struct Row
+    {
+        const char* zone;
+        int y, m, d, h, min;
+        const char* expectedUtc;
+    };
+    const Row rows[] = {
+        {"Europe/Berlin", 2026, 3, 29, 2, 30, "2026-03-29T01:00:00Z"}, // skipped: next valid time
+        {"Europe/Berlin", 2026, 10, 25, 2, 30, "2026-10-25T00:30:00Z"}, // repeated: first occurrence
+        {"Europe/Berlin", 2026, 3, 29, 7, 0, "2026-03-29T05:00:00Z"},
+        {"America/New_York", 2026, 3, 8, 2, 30, "2026-03-08T07:00:00Z"},
+        {"America/New_York", 2026, 11, 1, 1, 30, "2026-11-01T05:30:00Z"},
+        {"America/Santiago", 2026, 9, 6, 0, 0, "2026-09-06T04:00:00Z"}, // midnight skipped
+        {"America/Santiago", 2026, 4, 4, 23, 30, "2026-04-05T02:30:00Z"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.zone) + " " + row.expectedUtc);
+        LocalCalendar calendar(QString::fromLatin1(row.zone), QStringLiteral("en_US"));
+        const auto moment = calendar.date(row.y, row.m, row.d, row.h, row.min);
+        ASSERT_TRUE(moment.has_value());
+        EXPECT_EQ(moment->unixSeconds(), unix(row.expectedUtc));
+        // The same time set on that day from any moment of the day agrees.
+        const auto noon = calendar.date(row.y, row.m, row.d, 12, 0);
+        EXPECT_EQ(calendar.settingTime(*noon, row.h, row.min), moment);
+    }
+}
+
+TEST(LocalCalendarTest, DaysFollowTheCalendarNotTwentyFourHours)
+{
+    LocalCalendar berlin(QStringLiteral("Europe/Berlin"), QStringLiteral("de_DE"));
+    const Moment saturdayMorning = *berlin.date(2026, 3, 28, 7, 0);
+    const Moment sundayMorning = *berlin.addingDays(saturdayMorning, 1);
+    EXPECT_EQ(sundayMorning.unixSeconds(), unix("2026-03-29T05:00:00Z"));
+    EXPECT_EQ(sundayMorning.secondsSince(saturdayMorning), 23 * 3600);
+    EXPECT_EQ(berlin.addingDays(sundayMorning, -1), saturdayMorning);
+
+    EXPECT_EQ(berlin.wholeDaysBetween(berlin.startOfDay(saturdayMorning), *berlin.date(2026, 3, 30)), 2);
+    EXPECT_EQ(berlin.wholeDaysBetween(*berlin.date(2026, 3, 30), saturdayMorning), -1);
+    EXPECT_EQ(berlin.wholeDaysBetween(*berlin.date(2026, 3, 28, 23, 0), *berlin.date(2026, 3, 29, 22, 0)), 0);
+
+    LocalCalendar santiago(QStringLiteral("America/Santiago"), QStringLiteral("es_CL"));
+    const Moment noon = *santiago.date(2026, 9, 6, 12, 0);
+    EXPECT_EQ(santiago.startOfDay(noon).unixSeconds(), unix("2026-09-06T04:00:00Z"));
+    EXPECT_TRUE(santiago.isSameDay(santiago.startOfDay(noon), noon));
+}
+
+TEST(LocalCalendarTest, ReadsPartsAndWeekdaysSundayFirst)
+{
+    LocalCalendar calendar(QStringLiteral("America/New_York"), QStringLiteral("en_US"));
+    const Moment moment = Moment::fromUnix(unix("2026-12-16T23:30:00Z")); // 18:30 EST, a Wednesday
+    const auto parts = calendar.parts(moment);
+    EXPECT_EQ(parts.year, 2026);
+    EXPECT_EQ(parts.month, 12);
+    EXPECT_EQ(parts.day, 16);
+    EXPECT_EQ(parts.hour, 18);
+    EXPECT_EQ(parts.minute, 30);
+    EXPECT_EQ(calendar.weekday(moment), 4);
+    EXPECT_EQ(calendar.weekday(*calendar.date(2026, 12, 20)), 1);
+    EXPECT_EQ(calendar.shortWeekdayNames(),
+              QStringList({"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"}));
+    EXPECT_EQ(LocalCalendar(QStringLiteral("UTC"), QStringLiteral("de_DE")).shortWeekdayNames().first(),
+              QStringLiteral("So."));
+}
+
+TEST(LocalCalendarTest, FormatsWithTheLocalesOwnPatterns)
+{
+    struct Row
+    {
+        const char* locale;
+        const char* skeleton;
+        QString expected;
+    };
+    const Moment moment = Moment::fromUnix(unix("2026-12-16T19:05:00Z"));
+    const Row rows[] = {
+        {"en_US", "jmm", QStringLiteral("7:05\u202FPM")},
+        {"en_GB", "jmm", QStringLiteral("19:05")},
+        {"de_DE.UTF-8", "jmm", QStringLiteral("19:05")},
+        {"en_US", "EEE", QStringLiteral("Wed")},
+        {"en_US", "MMMd", QStringLiteral("Dec 16")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.locale) + " " + row.skeleton);
+        LocalCalendar calendar(QStringLiteral("UTC"), QString::fromLatin1(row.locale));
+        EXPECT_EQ(calendar.format(moment, QString::fromLatin1(row.skeleton)), row.expected);
+    }
+    LocalCalendar tokyo(QStringLiteral("Asia/Tokyo"), QStringLiteral("en_US"));
+    EXPECT_EQ(tokyo.formatPattern(moment, QStringLiteral("yyyy-MM-dd HH:mm")), QStringLiteral("2026-12-17 04:05"));
+}
+
+TEST(LocalCalendarTest, MeasurementSystemTellsTheUkFromTheUs)
+{
+    EXPECT_EQ(LocalCalendar(QStringLiteral("UTC"), QStringLiteral("en_US")).measurementSystem(),
+              LocalCalendar::Measurement::us);
+    EXPECT_EQ(LocalCalendar(QStringLiteral("UTC"), QStringLiteral("en_GB")).measurementSystem(),
+              LocalCalendar::Measurement::uk);
+    EXPECT_EQ(LocalCalendar(QStringLiteral("UTC"), QStringLiteral("fr_FR")).measurementSystem(),
+              LocalCalendar::Measurement::metric);
+}
+
+TEST(LocalCalendarTest, ReadsZoneAndLocaleFromTheEnvironment)
+{
+    qputenv("TZ", "Europe/Berlin");
+    qputenv("LC_ALL", "de_DE.UTF-8");
+    LocalCalendar berlin;
+    EXPECT_EQ(berlin.zoneId(), QStringLiteral("Europe/Berlin"));
+    EXPECT_EQ(berlin.localeId(), QStringLiteral("de_DE"));
+    qputenv("TZ", ":America/New_York");
+    qputenv("LC_ALL", "C");
+    LocalCalendar newYork;
+    EXPECT_EQ(newYork.zoneId(), QStringLiteral("America/New_York"));
+    EXPECT_EQ(newYork.localeId(), QStringLiteral("en_US"));
+    qunsetenv("TZ");
+    qunsetenv("LC_ALL");
+}
