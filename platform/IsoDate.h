@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/Moment.h"
+
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+namespace korvel {
+
+// RFC 3339 internet date-times, as files that keep dates as text write them.
+class IsoDate
+{
+public:
+    // UTC with whole seconds (the fraction dropped) and a trailing Z: "2025-03-01T07:30:00Z".
+    static QString format(Moment moment);
+    // "YYYY-MM-DDTHH:MM:SS", an optional fraction, then "Z" or an offset "±HH:MM".
+    static std::optional<Moment> parse(QStringView text);
+};
+
+} // namespace korvel
