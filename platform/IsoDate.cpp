@@ -38,4 +38,14 @@ std::optional<Moment> IsoDate::parse(QStringView text)
     return Moment::fromUnix(unix);
 }
 
+Moment IsoDate::read(const Json& json, const JsonPath& path)
+{
+    if (!json.is_string())
+        throw JsonError::typeMismatch(path, "a date string");
+    const auto moment = parse(QString::fromStdString(json.get_ref<const std::string&>()));
+    if (!moment)
+        throw JsonError::dataCorrupted(path, "The text is not an ISO 8601 date.");
+    return *moment;
+}
+
 } // namespace korvel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/JsonCodec.h"
 #include "platform/Moment.h"
 
 #include <QString>
@@ -16,6 +17,10 @@ public:
     static QString format(Moment moment);
     // "YYYY-MM-DDTHH:MM:SS", an optional fraction, then "Z" or an offset "±HH:MM".
     static std::optional<Moment> parse(QStringView text);
+
+    // As a JSON codec: `reader.optional<Moment, IsoDate>("lastAttempt")`.
+    static Moment read(const Json& json, const JsonPath& path);
+    static Json write(Moment moment) { return format(moment).toStdString(); }
 };
 
 } // namespace korvel

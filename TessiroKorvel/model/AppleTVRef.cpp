@@ -1,0 +1,25 @@
+#include "TessiroKorvel/model/AppleTVRef.h"
+
+#include "platform/JsonReader.h"
+#include "platform/JsonWriter.h"
+
+namespace korvel {
+
+AppleTVRef AppleTVRef::fromJson(const Json& json, const JsonPath& path)
+{
+    const JsonReader reader(json, path);
+    return AppleTVRef{reader.required<QString>("service"), reader.required<QString>("tvid"),
+                      reader.required<QString>("airplay"), reader.optional<QString>("address")};
+}
+
+Json AppleTVRef::toJson() const
+{
+    return JsonWriter()
+        .add("service", service)
+        .add("tvid", tvid)
+        .add("airplay", airplay)
+        .addOptional("address", address)
+        .take();
+}
+
+} // namespace korvel

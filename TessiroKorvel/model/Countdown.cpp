@@ -1,0 +1,31 @@
+#include "TessiroKorvel/model/Countdown.h"
+
+#include "platform/JsonReader.h"
+#include "platform/JsonWriter.h"
+
+namespace korvel {
+
+Countdown Countdown::fromJson(const Json& json, const JsonPath& path)
+{
+    const JsonReader reader(json, path);
+    return Countdown{
+        reader.required<QUuid>("id"),
+        reader.required<QString>("title"),
+        reader.required<Moment>("date"),
+    };
+}
+
+Json Countdown::toJson() const
+{
+    return JsonWriter().add("id", id).add("title", title).add("date", date).take();
+}
+
+std::optional<int> wholeDaysBetween(Moment target, Moment reference, const LocalCalendar& calendar)
+{
+    const int days = calendar.wholeDaysBetween(calendar.startOfDay(reference), calendar.startOfDay(target));
+    if (days < 0)
+        return std::nullopt;
+    return days;
+}
+
+} // namespace korvel

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "platform/JsonCodec.h"
+
+#include <optional>
+
+namespace korvel {
+
+// How a Frame TV is reached.
+struct FrameRef
+{
+    QString host; // empty: the screen has no TV address yet
+    QString name;
+    std::optional<QString> mac; // for Wake-on-LAN
+
+    bool operator==(const FrameRef&) const = default;
+
+    // Strict.
+    static FrameRef fromJson(const Json& json, const JsonPath& path);
+    Json toJson() const;
+};
+
+} // namespace korvel

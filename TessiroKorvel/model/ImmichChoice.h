@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/JsonCodec.h"
+
+namespace korvel {
+
+// An album or a person picked on the Immich server.
+struct ImmichChoice
+{
+    QString id; // the server's id
+    QString name;
+
+    bool operator==(const ImmichChoice&) const = default;
+
+    // Strict.
+    static ImmichChoice fromJson(const Json& json, const JsonPath& path);
+    Json toJson() const;
+};
+
+} // namespace korvel
