@@ -123,6 +123,20 @@ struct LocalCalendar::Impl
         return format;
     }
 
+    QString bestPattern(const QString& skeleton) const
+    {
+        QMutexLocker lock(&mutex);
+        UErrorCode status = U_ZERO_ERROR;
+        if (!generator)
+            generator.reset(icu::DateTimePatternGenerator::createInstance(locale, status));
+        if (U_FAILURE(status) || !generator)
+            return {};
+        const icu::UnicodeString pattern = generator->getBestPattern(toIcu(skeleton), status);
+        if (U_FAILURE(status))
+            return {};
+        return fromIcu(pattern);
+    }
+
     QString format(Moment moment, const QString& text, bool skeleton) const
     {
         QMutexLocker lock(&mutex);
@@ -242,6 +256,11 @@ int LocalCalendar::wholeDaysBetween(Moment from, Moment to) const
 QString LocalCalendar::format(Moment moment, const QString& skeleton) const
 {
     return d->format(moment, skeleton, true);
+}
+
+QString LocalCalendar::pattern(const QString& skeleton) const
+{
+    return d->bestPattern(skeleton);
 }
 
 QString LocalCalendar::formatPattern(Moment moment, const QString& pattern) const

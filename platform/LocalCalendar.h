@@ -58,6 +58,8 @@ public:
 
     // Formats with the locale's best pattern for an ICU skeleton ("jmm", "EEE", "MMMd", "j").
     QString format(Moment moment, const QString& skeleton) const;
+    // The locale's best pattern for an ICU skeleton ("j" gives "h a" in en_US); empty when there is none.
+    QString pattern(const QString& skeleton) const;
     // Formats with a fixed ICU pattern ("yyyy-MM-dd") in this calendar's zone.
     QString formatPattern(Moment moment, const QString& pattern) const;
     // Seven short weekday names, Sunday first ("Sun" … "Sat" in English).

@@ -100,6 +100,10 @@ TEST(LocalCalendarTest, FormatsWithTheLocalesOwnPatterns)
         LocalCalendar calendar(QStringLiteral("UTC"), QString::fromLatin1(row.locale));
         EXPECT_EQ(calendar.format(moment, QString::fromLatin1(row.skeleton)), row.expected);
     }
+    EXPECT_EQ(LocalCalendar(QStringLiteral("UTC"), QStringLiteral("en_US")).pattern(QStringLiteral("j")),
+              QStringLiteral("h\u202Fa"));
+    EXPECT_EQ(LocalCalendar(QStringLiteral("UTC"), QStringLiteral("de_DE")).pattern(QStringLiteral("j")),
+              QStringLiteral("HH 'Uhr'"));
     LocalCalendar tokyo(QStringLiteral("Asia/Tokyo"), QStringLiteral("en_US"));
     EXPECT_EQ(tokyo.formatPattern(moment, QStringLiteral("yyyy-MM-dd HH:mm")), QStringLiteral("2026-12-17 04:05"));
 }
