@@ -29,6 +29,11 @@ class RawEnum : public RawEnumTag
 public:
     using Case = E;
 
+    // The first case, so containers can make a value before assigning it.
+    constexpr RawEnum()
+        : m_value(static_cast<E>(0))
+    {
+    }
     constexpr RawEnum(E value)
         : m_value(value)
     {

@@ -1,0 +1,165 @@
+#include "TessiroKorvel/model/DashSettings.h"
+#include "TessiroKorvel/model/SandboxTestFlag.h"
+
+#include "platform/Log.h"
+
+namespace korvel {
+namespace {
+
+CardLook lookFromTheme(const DashSettings& settings)
+{
+    CardLook look;
+    switch (settings.theme.value()) {
+    case CardTheme::paper:
+        look.paper = Paper::cream;
+        break;
+    case CardTheme::night:
+        look.paper = Paper::night;
+        break;
+    case CardTheme::automatic:
+        look.paper = Paper::cream;
+        look.evening = Paper::night;
+        break;
+    }
+    const bool pictureBehind
+        = settings.imagePlacement == ImagePlacement::behind && settings.imageSource != ImageSourceKind::none;
+    look.ink = pictureBehind ? Ink::marigold : Ink::coral;
+    return look;
+}
+
+// The stored document could not be used. Before the defaults take over (and the
+// first save writes over the key), the document is kept under a key of its own so
+// the user's configuration can still be recovered.
+void setAside(KeyValueStore& store, bool testCopy, const QVariant& stored, const std::string& reason)
+{
+    const QString key = DashSettings::storeKey(testCopy);
+    const QString asideKey = DashSettings::unreadableStoreKey(testCopy);
+    const bool keptAside = store.setValue(asideKey, stored);
+    qCWarning(lcKorvel).noquote() << QStringLiteral("The settings under \"%1\" could not be read (%2); %3 The defaults are used.")
+                                         .arg(key, QString::fromStdString(reason),
+                                              keptAside ? QStringLiteral("they are kept under \"%1\".").arg(asideKey)
+                                                        : QStringLiteral("keeping them under \"%1\" failed too.").arg(asideKey));
+}
+
+} // namespace
+
+QString DashSettings::storeKey(bool testCopy)
+{
+    return QString::fromLatin1(testCopy ? sandboxSettingsKey : settingsKey);
+}
+
+QString DashSettings::unreadableStoreKey(bool testCopy)
+{
+    return keyForCopy(QString::fromLatin1(unreadableKey), testCopy);
+}
+
+DashSettings DashSettings::decodeOverDefaultsOrThrow(const Json& object)
+{
+    if (!object.is_object())
+        throw JsonError::typeMismatch(JsonPath(), "an object");
+    Json merged = defaults().toJson();
+    for (auto it = object.begin(); it != object.end(); ++it)
+        merged[it.key()] = it.value();
+    return fromJson(merged, JsonPath());
+}
+
+std::optional<DashSettings> DashSettings::decodeOverDefaults(const Json& object)
+{
+    try {
+        return decodeOverDefaultsOrThrow(object);
+    } catch (const JsonError&) {
+        return std::nullopt;
+    }
+}
+
+DashSettings DashSettings::load(KeyValueStore& store, bool testCopy)
+{
+    const auto stored = store.value(storeKey(testCopy));
+    if (!stored)
+        return defaults();
+    if (stored->typeId() != QMetaType::QByteArray) {
+        setAside(store, testCopy, *stored, "the value is not byte data");
+        return defaults();
+    }
+
+    Json object;
+    DashSettings settings;
+    try {
+        object = parseJson(stored->toByteArray());
+        settings = decodeOverDefaultsOrThrow(object);
+    } catch (const JsonError& error) {
+        setAside(store, testCopy, *stored, error.what());
+        return defaults();
+    }
+
+    if (!object.contains("look"))
+        settings.look = lookFromTheme(settings);
+    if (!object.contains("face"))
+        settings.face = GlanceFace::fromLegacyCards(settings.cards, settings.weatherOnCards);
+    if (!object.contains("deck"))
+        settings.deck = settings.deckFromLegacyCards();
+    settings.foldWebSlidesIntoDeck();
+    return settings;
+}
+
+bool DashSettings::save(KeyValueStore& store, bool testCopy) const
+{
+    QByteArray document;
+    try {
+        document = dumpJson(toJson());
+    } catch (const JsonError& error) {
+        qCWarning(lcKorvel).noquote() << QStringLiteral("The settings could not be saved: %1 The stored settings stay as they were.")
+                                             .arg(QString::fromStdString(error.what()));
+        return false;
+    }
+    if (!store.setData(storeKey(testCopy), document)) {
+        qCWarning(lcKorvel).noquote() << QStringLiteral("The settings could not be saved: writing \"%1\" to the user defaults failed.")
+                                             .arg(storeKey(testCopy));
+        return false;
+    }
+    return true;
+}
+
+void DashSettings::foldWebSlidesIntoDeck()
+{
+    if (webSlides.empty())
+        return;
+    for (const WebSlide& page : webSlides) {
+        if (deck.size() > 11)
+            continue;
+        const bool shown = std::any_of(deck.begin(), deck.end(),
+                                       [&](const DeckCard& card) { return card.web && card.web->id == page.id; });
+        if (shown)
+            continue;
+        DeckCard card;
+        card.style = GlanceStyle::web;
+        card.face.corner = Complication::none;
+        card.face.slotList.clear();
+        card.face.footLeft = Complication::none;
+        card.face.footRight = Complication::none;
+        card.enabled = page.enabled;
+        card.web = page;
+        deck.push_back(std::move(card));
+    }
+    webSlides.clear();
+}
+
+std::vector<WebSlide> DashSettings::allWebSlides() const
+{
+    std::vector<WebSlide> pages;
+    const auto addDeck = [&](const std::vector<DeckCard>& cards) {
+        for (const DeckCard& card : cards) {
+            if (card.style == GlanceStyle::web && card.web)
+                pages.push_back(*card.web);
+        }
+    };
+    addDeck(deck);
+    pages.insert(pages.end(), webSlides.begin(), webSlides.end());
+    for (const Channel& channel : channels) {
+        if (const Channel::Dashboard* setup = channel.kind.dashboardSetup(); setup && setup->deck)
+            addDeck(*setup->deck);
+    }
+    return pages;
+}
+
+} // namespace korvel

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "platform/KeyValueStore.h"
+
+namespace korvel {
+
+// "sandboxTest" in the user defaults makes this copy a test copy: its own settings
+// key, support folder and Home app identity, no background services, Frames left alone.
+
+inline constexpr const char* sandboxTestKey = "sandboxTest";
+
+// Reads the flag now.
+bool readSandboxTestFlag(const KeyValueStore& defaults);
+// The flag of this run: read from `defaults` the first time anyone asks, then kept,
+// so a change takes effect at the next start.
+bool sandboxTestFlag(const KeyValueStore& defaults);
+// A user-defaults key of this copy: `key`, with ".sandbox" appended in a test copy.
+QString keyForCopy(const QString& key, bool testCopy);
+
+} // namespace korvel
