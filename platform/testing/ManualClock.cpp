@@ -7,6 +7,7 @@ namespace korvel {
 Timer ManualClock::schedule(std::chrono::milliseconds after, std::function<void()> fire)
 {
     const long id = m_nextId++;
+    m_history.push_back(after);
     m_timers.emplace(id, Entry{m_now + std::max(after, std::chrono::milliseconds(0)), std::move(fire)});
     std::weak_ptr<ManualClock> weak = weak_from_this();
     return Timer([weak, id] {

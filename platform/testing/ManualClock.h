@@ -20,6 +20,10 @@ public:
     // Pending timers, as the time left until each fires, soonest first.
     std::vector<std::chrono::milliseconds> pending() const;
     bool hasPending(std::chrono::milliseconds left) const;
+    // How many timers were ever scheduled: tells a test that a wait has begun.
+    long scheduledCount() const { return m_nextId; }
+    // The delay of every timer ever scheduled, in order.
+    const std::vector<std::chrono::milliseconds>& history() const { return m_history; }
 
 private:
     struct Entry
@@ -30,6 +34,7 @@ private:
     TimePoint m_now = TimePoint(std::chrono::hours(1000));
     long m_nextId = 0;
     std::map<long, Entry> m_timers;
+    std::vector<std::chrono::milliseconds> m_history;
 };
 
 } // namespace korvel

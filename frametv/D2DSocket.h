@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/Clock.h"
+
+#include <QByteArray>
+#include <QString>
+#include <chrono>
+#include <memory>
+#include <vector>
+
+#include <qcoro/qcorotask.h>
+
+// The TV's side socket ("d2d"): a separate TCP or TLS connection on which a
+// Frame sends thumbnails and receives uploads. One connection per call.
+namespace vantrel::D2DSocket {
+
+struct ReceivedFile
+{
+    QString name; // the TV's file id, ".", its file type
+    QByteArray data;
+    qint64 index = 0;
+    qint64 total = 0;
+
+    bool operator==(const ReceivedFile&) const = default;
+};
+
+// What the library accepts from a TV before allocating anything.
+constexpr qint64 maxHeaderLength = 1024 * 1024;
+constexpr qint64 maxFileLength = 64 * 1024 * 1024;
+constexpr qint64 maxFiles = 10000;
+
+// Reads every file the TV sends; connecting and reading each have `timeout`
+// ("d2d connect", "d2d files").
+QCoro::Task<std::vector<ReceivedFile>> receiveFiles(QString host, qint64 port, bool tls,
+                                                    std::chrono::milliseconds timeout,
+                                                    std::shared_ptr<korvel::Clock> clock);
+
+// Connects, sends the packet whole and closes, all within `timeout` ("d2d socket").
+QCoro::Task<> send(QByteArray packet, QString host, qint64 port, bool tls, std::chrono::milliseconds timeout,
+                   std::shared_ptr<korvel::Clock> clock);
+
+} // namespace vantrel::D2DSocket

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <map>
+#include <optional>
+
+namespace vantrel {
+
+// The SHA-256 fingerprint of each TV's certificate, kept per host from the
+// first successful connection on (trust on first use). Fingerprints are not
+// secrets.
+class PinStore
+{
+public:
+    virtual ~PinStore() = default;
+    virtual std::optional<QByteArray> pin(const QString& host) = 0;
+    // False when the pin could not be kept (the failure is logged).
+    virtual bool setPin(const QString& host, const QByteArray& sha256) = 0;
+    // Forgets a TV, so the next connection pins afresh.
+    virtual bool forget(const QString& host) = 0;
+};
+
+// Pins in a text file, one "host sha256:<hex>" line per TV, like SSH's
+// known_hosts. Lines that cannot be read are skipped and dropped on the next
+// write; every write replaces the file in one step.
+class KnownTvsFile final : public PinStore
+{
+public:
+    explicit KnownTvsFile(QString path);
+
+    std::optional<QByteArray> pin(const QString& host) override;
+    bool setPin(const QString& host, const QByteArray& sha256) override;
+    bool forget(const QString& host) override;
+
+private:
+    std::map<QString, QByteArray> read() const;
+    bool write(const std::map<QString, QByteArray>& pins) const;
+
+    QString m_path;
+};
+
+// Pins held in memory, for tests and tools.
+class MemoryPinStore final : public PinStore
+{
+public:
+    std::optional<QByteArray> pin(const QString& host) override
+    {
+        auto it = m_pins.find(host);
+        return it == m_pins.end() ? std::nullopt : std::optional(it->second);
+    }
+    bool setPin(const QString& host, const QByteArray& sha256) override
+    {
+        m_pins[host] = sha256;
+        return true;
+    }
+    bool forget(const QString& host) override
+    {
+        m_pins.erase(host);
+        return true;
+    }
+
+private:
+    std::map<QString, QByteArray> m_pins;
+};
+
+} // namespace vantrel

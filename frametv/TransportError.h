@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <exception>
+#include <string>
+
+namespace vantrel {
+
+// An HTTP request to a TV that failed below the reply: the program words each
+// kind for the user.
+class TransportError : public std::exception
+{
+public:
+    enum class Kind { timedOut, cannotConnectToHost, networkConnectionLost, cannotFindHost, other };
+
+    TransportError(Kind kind, QString text)
+        : m_kind(kind)
+        , m_text(std::move(text))
+        , m_what(m_text.toStdString())
+    {
+    }
+    Kind kind() const { return m_kind; }
+    const QString& text() const { return m_text; }
+    const char* what() const noexcept override { return m_what.c_str(); }
+
+private:
+    Kind m_kind;
+    QString m_text;
+    std::string m_what;
+};
+
+} // namespace vantrel
