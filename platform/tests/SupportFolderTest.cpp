@@ -1,5 +1,6 @@
 #include "platform/SupportFolder.h"
 #include "platform/AtomicFile.h"
+#include "platform/tests/LogCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,21 +10,6 @@
 using namespace korvel;
 
 namespace {
-
-QStringList g_warnings;
-
-void captureWarnings(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type == QtWarningMsg || type == QtCriticalMsg)
-        g_warnings << message;
-}
-
-struct WarningCapture
-{
-    WarningCapture() { g_warnings.clear(), m_previous = qInstallMessageHandler(captureWarnings); }
-    ~WarningCapture() { qInstallMessageHandler(m_previous); }
-    QtMessageHandler m_previous;
-};
 
 QByteArray contents(const QString& path)
 {
@@ -69,22 +55,23 @@ TEST(SupportFolderTest, AtomicWriteReplacesTheWholeFile)
 TEST(SupportFolderTest, FailedAtomicWriteIsLoggedAndKeepsWhatWasThere)
 {
     QTemporaryDir root;
-    WarningCapture capture;
+    test::LogCapture log;
 
     // The parent is a file, so nothing can be created in it.
     const QString blocker = root.filePath(QStringLiteral("blocker"));
     ASSERT_TRUE(writeFileAtomically(blocker, "keep me"));
     EXPECT_FALSE(writeFileAtomically(blocker + QStringLiteral("/state.json"), "new"));
     EXPECT_EQ(contents(blocker), QByteArray("keep me"));
-    ASSERT_EQ(g_warnings.size(), 1);
-    EXPECT_TRUE(g_warnings.first().contains(QStringLiteral("state.json")));
+    ASSERT_EQ(log.problems().size(), 1);
+    EXPECT_TRUE(log.problems().first().startsWith(QStringLiteral("warning: ")));
+    EXPECT_TRUE(log.problems().first().contains(QStringLiteral("state.json")));
 
     // The target is a folder with contents: the final rename fails and the folder stays.
     const QString target = root.filePath(QStringLiteral("taken"));
     ASSERT_TRUE(QDir().mkpath(target + QStringLiteral("/inside")));
     EXPECT_FALSE(writeFileAtomically(target, "new"));
     EXPECT_TRUE(QDir(target + QStringLiteral("/inside")).exists());
-    EXPECT_EQ(g_warnings.size(), 2);
+    EXPECT_EQ(log.problems().size(), 2);
     EXPECT_EQ(QDir(root.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
         (QStringList { QStringLiteral("blocker"), QStringLiteral("taken") }));
 }
