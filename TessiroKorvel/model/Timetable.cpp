@@ -28,7 +28,8 @@ QUuid currentChannel(const Screen& screen, const std::vector<SlotOccurrence>& oc
 
 } // namespace
 
-std::vector<SlotOccurrence> slotOccurrences(const std::vector<Slot>& schedule, Moment date, const LocalCalendar& calendar)
+std::vector<SlotOccurrence> slotOccurrences(
+    const std::vector<Slot>& schedule, Moment date, const LocalCalendar& calendar)
 {
     std::vector<SlotOccurrence> occurrences;
     if (schedule.empty())
@@ -43,7 +44,7 @@ std::vector<SlotOccurrence> slotOccurrences(const std::vector<Slot>& schedule, M
             if (!slot.days.contains(weekday))
                 continue;
             if (const std::optional<Moment> at = slotTimeOn(calendar, *day, slot.minute))
-                occurrences.push_back({*at, slot});
+                occurrences.push_back({ *at, slot });
         }
     }
     std::stable_sort(occurrences.begin(), occurrences.end(),
@@ -62,7 +63,7 @@ std::optional<ScheduleChange> resolveSchedule(const Screen& screen, Moment now, 
     const QUuid current = currentChannel(screen, occurrences, now);
     for (const SlotOccurrence& occurrence : occurrences) {
         if (occurrence.date > now && occurrence.slot.channel != current)
-            return ScheduleChange {occurrence.date, occurrence.slot.channel};
+            return ScheduleChange { occurrence.date, occurrence.slot.channel };
     }
     return std::nullopt;
 }
