@@ -3,6 +3,8 @@
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 
+#include <QDate>
+
 namespace korvel {
 
 Countdown Countdown::fromJson(const Json& json, const JsonPath& path)
@@ -22,10 +24,14 @@ Json Countdown::toJson() const
 
 std::optional<int> wholeDaysBetween(Moment target, Moment reference, const LocalCalendar& calendar)
 {
-    const int days = calendar.wholeDaysBetween(calendar.startOfDay(reference), calendar.startOfDay(target));
+    // Count the dates, not the time between the starts of the days: where a clock change
+    // skips midnight the day starts at 01:00, less than a day before the next midnight.
+    const LocalCalendar::Parts from = calendar.parts(reference);
+    const LocalCalendar::Parts to = calendar.parts(target);
+    const qint64 days = QDate(from.year, from.month, from.day).daysTo(QDate(to.year, to.month, to.day));
     if (days < 0)
         return std::nullopt;
-    return days;
+    return int(days);
 }
 
 } // namespace korvel
