@@ -202,4 +202,15 @@ void DashState::moveFrameStateToScreen(const QUuid& screenID)
     pendingDelete.clear();
 }
 
+bool DashState::moveSingleFrameToFirstFrameScreen(const DashSettings& settings)
+{
+    const std::optional<Screen> frame = settings.firstFrameScreen();
+    if (!frame)
+        return false;
+    if (host.isEmpty() && !(frames.empty() && !allOwnContentIDs().empty()))
+        return false;
+    moveFrameStateToScreen(frame->id);
+    return true;
+}
+
 } // namespace korvel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TessiroKorvel/model/DashSettings.h"
 #include "TessiroKorvel/model/FrameState.h"
 #include "TessiroKorvel/model/ScreenState.h"
 #include "platform/JsonCodec.h"
@@ -56,6 +57,9 @@ struct DashState
     std::vector<QString> allOwnContentIDs() const;
     // Moves the single-Frame bookkeeping into the screen's Frame record.
     void moveFrameStateToScreen(const QUuid& screenID);
+    // At start-up, once the settings have screens: moves bookkeeping left from the time of
+    // a single Frame into the first Frame screen. True when the record changed (save it).
+    bool moveSingleFrameToFirstFrameScreen(const DashSettings& settings);
 
     // The file's form: pretty-printed, keys sorted, dates as whole-second UTC ISO 8601.
     QByteArray encode() const;

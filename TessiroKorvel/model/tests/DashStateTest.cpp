@@ -297,3 +297,52 @@ TEST(DashStateRecordTest, LooksUpFramesByUpperCaseIdAndCountsEveryOwnId)
     // Three from the first Frame, two from the second, one at top level; the repeat counts twice.
     EXPECT_EQ(state.allOwnContentIDs().size(), 6u);
 }
+
+TEST(DashStateRecordTest, StartUpMovesOldBookkeepingToTheFirstFrameScreen)
+{
+    DashSettings settings = DashSettings::defaults();
+    Screen appleTV;
+    appleTV.kind = Screen::Kind::appleTV(AppleTVRef { QStringLiteral("Den"), QStringLiteral("tv1"), QString(), {} });
+    Screen first;
+    first.kind = Screen::Kind::frame(FrameRef { QStringLiteral("10.0.0.5"), QStringLiteral("Frame"), {} });
+    Screen second = first;
+    second.id = Uuid::random();
+    settings.screens = { appleTV, first, second };
+
+    DashState withHost;
+    withHost.host = QStringLiteral("10.0.0.5");
+    EXPECT_TRUE(withHost.moveSingleFrameToFirstFrameScreen(settings));
+    EXPECT_EQ(withHost.frameState(first.id).host, QStringLiteral("10.0.0.5"));
+    EXPECT_EQ(withHost.frames.size(), 1u);
+
+    // Ids without a host move only while no Frame has a record of its own.
+    DashState idsOnly;
+    idsOnly.currentSet = { QStringLiteral("MY_F1") };
+    DashState alreadySplit = idsOnly;
+    alreadySplit.frames[screenKey(second.id)] = FrameState { QStringLiteral("tv"), {}, {}, {}, {} };
+    const DashState before = alreadySplit;
+    EXPECT_TRUE(idsOnly.moveSingleFrameToFirstFrameScreen(settings));
+    EXPECT_EQ(idsOnly.frameState(first.id).currentSet, (std::vector<QString> { QStringLiteral("MY_F1") }));
+    EXPECT_FALSE(alreadySplit.moveSingleFrameToFirstFrameScreen(settings));
+    EXPECT_EQ(alreadySplit, before);
+
+    // Without a Frame screen nothing moves.
+    settings.screens = { appleTV };
+    DashState kept;
+    kept.host = QStringLiteral("10.0.0.5");
+    EXPECT_FALSE(kept.moveSingleFrameToFirstFrameScreen(settings));
+    EXPECT_EQ(kept.host, QStringLiteral("10.0.0.5"));
+}
+
+TEST(DashStateRecordTest, TestCopyKeepsItsOwnFile)
+{
+    const SupportFolder real(false);
+    const SupportFolder sandbox(true);
+    DashState state;
+    state.lastSummary = QStringLiteral("sandbox push");
+    ASSERT_TRUE(state.save(sandbox));
+    EXPECT_TRUE(QFile::exists(sandbox.filePath(QStringLiteral("state.json"))));
+    EXPECT_FALSE(QFile::exists(real.filePath(QStringLiteral("state.json"))));
+    EXPECT_EQ(DashState::load(real), DashState());
+    EXPECT_EQ(DashState::load(sandbox), state);
+}
