@@ -19,7 +19,10 @@ template <class T> std::map<QString, T> mapOrEmpty(const JsonReader& reader, std
 {
     try {
         return reader.withDefault<std::map<QString, T>>(key, {});
-    } catch (const JsonError&) {
+    } catch (const JsonError& error) {
+        qCWarning(lcKorvel).noquote() << "The push bookkeeping has an unreadable entry; its"
+                                      << QString::fromUtf8(key.data(), qsizetype(key.size()))
+                                      << "start empty:" << QString::fromStdString(error.what());
         return {};
     }
 }

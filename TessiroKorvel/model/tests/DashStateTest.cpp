@@ -168,7 +168,10 @@ TEST_F(DashStateTest, BadEntryEmptiesOnlyItsOwnMap)
 {
     write("state.json", R"({"host": "tv", "screens": {"A": {"appliedAt": "soon"}},
                             "frames": {"B": {"currentSet": ["MY_F1"]}}})");
+    test::LogCapture log;
     DashState state = load();
+    ASSERT_EQ(log.problems().size(), 1);
+    EXPECT_TRUE(log.problems().first().contains(QStringLiteral("screens")));
     EXPECT_TRUE(state.screens.empty());
     EXPECT_EQ(state.frames.size(), 1u);
     EXPECT_EQ(state.host, QStringLiteral("tv"));
