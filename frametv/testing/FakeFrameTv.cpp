@@ -244,7 +244,8 @@ bool FakeFrameTv::listenOn(const QHostAddress& address, quint16 securePort, quin
         while (auto* socket = m_side->nextPendingConnection())
             onSideConnection(socket);
     });
-    connect(m_secureSide.get(), &QTcpServer::newConnection, this, [this] {
+    // A TLS server offers a connection only once its handshake is done.
+    connect(m_secureSide.get(), &QTcpServer::pendingConnectionAvailable, this, [this] {
         while (auto* socket = m_secureSide->nextPendingConnection())
             onSideConnection(socket);
     });
@@ -373,6 +374,8 @@ nlohmann::json FakeFrameTv::connInfo(const QString& key, bool secured) const
     };
     if (!key.isEmpty())
         info["key"] = utf8(key);
+    if (state.editConnInfo)
+        state.editConnInfo(info);
     return info;
 }
 
@@ -699,16 +702,16 @@ void FakeFrameTv::onSideConnection(QTcpSocket* socket)
 void FakeFrameTv::sendThumbnails(QTcpSocket* socket, const Transfer& transfer)
 {
     std::vector<const Picture*> found;
-    for (const QString& id : transfer.contentIds) {
-        if (const Picture* picture = this->picture(id))
-            found.push_back(picture);
+    for (const Picture& picture : state.pictures) {
+        if (transfer.contentIds.contains(picture.contentId))
+            found.push_back(&picture);
     }
     for (std::size_t i = 0; i < found.size(); ++i) {
         const Picture& picture = *found[i];
         const QByteArray bytes = picture.thumbnail.isEmpty() ? "thumb:" + picture.contentId.toUtf8() : picture.thumbnail;
         const nlohmann::json header = {
             {"fileID", utf8(picture.contentId)},
-            {"fileType", "jpg"},
+            {"fileType", utf8(picture.fileType)},
             {"fileLength", bytes.size()},
             {"num", int(i)},
             {"total", int(found.size())},

@@ -109,6 +109,7 @@ public:
         bool thumbnailsInReply = false; // one thumbnail inside the binary reply
         bool imageAddedCarriesId = true;
         bool announcesUploads = true; // false: no "image_added" after an upload
+        std::function<void(nlohmann::json&)> editConnInfo; // rewrites the side socket's address before it is sent
         std::vector<Picture> pictures;
 
         nlohmann::json device;

@@ -358,6 +358,7 @@ TEST_F(ArtConnectionTest, ApiVersionFallsBackOnlyAfterAnErrorAnswerAndIsAskedOnc
     auto other = connection();
     tv.onNext("api_version", [](const ArtExchange&) {});
     auto outcome = watch(other->apiVersion());
+    ASSERT_TRUE(runUntil([&] { return tv.seen.requests.size() == 3; }));
     expire(20s);
     ASSERT_TRUE(runUntil([&] { return outcome->done; }));
     EXPECT_THROW(std::rethrow_exception(outcome->error), FrameError);

@@ -36,6 +36,18 @@ protected:
         return korvel::testing::runTaskExpectingError<FrameError>(std::move(task));
     }
 
+    static FakeFrameTv::Picture picture(QString id = {}, QByteArray thumbnail = {},
+                                        QString category = QStringLiteral("MY-C0002"),
+                                        QString fileType = QStringLiteral("jpg"))
+    {
+        FakeFrameTv::Picture picture;
+        picture.contentId = std::move(id);
+        picture.thumbnail = std::move(thumbnail);
+        picture.categoryId = std::move(category);
+        picture.fileType = std::move(fileType);
+        return picture;
+    }
+
     // Waits until the client waits on a timer of `left`, then lets it pass.
     void expire(std::chrono::milliseconds left)
     {

@@ -1,0 +1,77 @@
+#include "frametv/Keychain.h"
+#include "platform/testing/MemorySecretStore.h"
+
+#include <gtest/gtest.h>
+
+using namespace vantrel;
+
+namespace {
+
+// The token store against an in-memory keyring, and against a real GNOME
+// Keyring on a private bus when the test runs under with-keyring.sh.
+class KeychainTest : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam()) {
+            if (qgetenv("KORVEL_KEYRING") != "running")
+                GTEST_SKIP() << "no private keyring (dbus-run-session and gnome-keyring-daemon are needed)";
+            store = std::make_shared<korvel::SecretServiceStore>();
+        } else {
+            store = std::make_shared<korvel::MemorySecretStore>();
+        }
+    }
+
+    std::shared_ptr<korvel::SecretStore> store;
+};
+
+TEST_P(KeychainTest, KeepsOneTokenPerAccount)
+{
+    Keychain keychain(store, "com.orvantis.Tessiro.korvel.tv-token");
+    EXPECT_EQ(keychain.save(QStringLiteral("11112222"), "192.168.1.20"), std::nullopt);
+    EXPECT_EQ(keychain.load("192.168.1.20"), QStringLiteral("11112222"));
+    EXPECT_EQ(keychain.load("remote:192.168.1.20"), std::nullopt);
+
+    keychain.save(QStringLiteral("33334444"), "192.168.1.20");
+    EXPECT_EQ(keychain.load("192.168.1.20"), QStringLiteral("33334444"));
+
+    keychain.save(std::nullopt, "192.168.1.20");
+    EXPECT_EQ(keychain.load("192.168.1.20"), std::nullopt);
+    EXPECT_EQ(keychain.save(std::nullopt, "never-saved"), std::nullopt);
+}
+
+TEST_P(KeychainTest, ServiceNameSeparatesTokens)
+{
+    Keychain keychain(store);
+    EXPECT_EQ(keychain.service(), "app.tessiro.tv-token");
+    keychain.save(QStringLiteral("old"), "10.0.0.7");
+    keychain.setService("com.orvantis.Tessiro.korvel.tv-token");
+    EXPECT_EQ(keychain.load("10.0.0.7"), std::nullopt);
+    keychain.save(QStringLiteral("new"), "10.0.0.7");
+    EXPECT_EQ(Keychain(store).load("10.0.0.7"), QStringLiteral("old"));
+}
+
+TEST_P(KeychainTest, BytesThatAreNotUtf8ReadAsNoToken)
+{
+    store->store("app.tessiro.tv-token", "10.0.0.7", QByteArray("\xff\xfe\x80", 3));
+    EXPECT_EQ(Keychain(store).load("10.0.0.7"), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stores, KeychainTest, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Keyring" : "Memory"; });
+
+TEST(KeychainFailureTest, FailedSaveIsReportedWithoutTheToken)
+{
+    auto store = std::make_shared<korvel::MemorySecretStore>();
+    Keychain keychain(store);
+    keychain.save(QStringLiteral("kept"), "10.0.0.7");
+    store->failWith(QStringLiteral("No keyring is running."));
+    const auto failure = keychain.save(QStringLiteral("secret-55667788"), "10.0.0.7");
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(*failure, "No keyring is running.");
+    // Nothing half-done: the old token is still there.
+    EXPECT_EQ(keychain.load("10.0.0.7"), QStringLiteral("kept"));
+}
+
+} // namespace
