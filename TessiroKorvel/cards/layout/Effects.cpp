@@ -1,0 +1,212 @@
+#include "TessiroKorvel/cards/layout/Effects.h"
+
+#include "TessiroKorvel/cards/layout/Blur.h"
+
+#include <cmath>
+
+namespace korvel::layout::detail {
+
+namespace {
+
+// Layers beyond this many pixels a side would only come from runaway sizes.
+constexpr int maxLayerSide = 16384;
+
+QRectF deviceBounds(const QPainter& p)
+{
+    const QPaintDevice* d = p.device();
+    return d ? QRectF(0, 0, d->width(), d->height()) : QRectF();
+}
+
+} // namespace
+
+double deviceScale(const QPainter& p)
+{
+    const QTransform& t = p.worldTransform();
+    return std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21()));
+}
+
+Layer paintLayer(QPainter& p, const QRectF& bounds, double grow, double reach, double scale,
+    const std::function<void(QPainter&)>& draw)
+{
+    Layer layer;
+    if (!bounds.isValid() || !std::isfinite(bounds.width()) || !std::isfinite(bounds.height()))
+        return layer;
+    const QTransform t = p.worldTransform();
+    QRectF dev = t.mapRect(bounds).adjusted(-grow, -grow, grow, grow);
+    QRectF visible = deviceBounds(p);
+    if (p.hasClipping())
+        visible &= t.mapRect(p.clipBoundingRect());
+    visible.adjust(-reach, -reach, reach, reach);
+    dev &= visible;
+    if (dev.isEmpty())
+        return layer;
+    const QRect aligned = dev.toAlignedRect();
+    const QSize size(std::clamp(int(std::ceil(aligned.width() * scale)), 1, maxLayerSide),
+        std::clamp(int(std::ceil(aligned.height() * scale)), 1, maxLayerSide));
+    layer.image = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    layer.image.fill(Qt::transparent);
+    layer.deviceRect = QRectF(aligned);
+    layer.transform = t * QTransform::fromTranslate(-aligned.x(), -aligned.y())
+        * QTransform::fromScale(double(size.width()) / aligned.width(), double(size.height()) / aligned.height());
+    QPainter lp(&layer.image);
+    lp.setRenderHints(p.renderHints());
+    lp.setTransform(layer.transform);
+    draw(lp);
+    return layer;
+}
+
+void drawLayer(QPainter& p, const Layer& layer, QPointF deviceOffset)
+{
+    if (layer.isNull())
+        return;
+    p.save();
+    p.resetTransform();
+    const bool scaled = layer.image.size() != layer.deviceRect.size().toSize();
+    p.setRenderHint(QPainter::SmoothPixmapTransform, scaled);
+    p.drawImage(layer.deviceRect.translated(deviceOffset), layer.image);
+    p.restore();
+}
+
+// ---------------------------------------------------------------------------------------
+
+void OpacityGroup::paint(QPainter& p) const
+{
+    if (m_opacity <= 0)
+        return;
+    p.save();
+    p.setOpacity(p.opacity() * std::min(m_opacity, 1.0));
+    paintItems(p);
+    p.restore();
+}
+
+void TransformGroup::paint(QPainter& p) const
+{
+    p.save();
+    p.setTransform(m_t, true);
+    paintItems(p);
+    p.restore();
+}
+
+QRectF TransformGroup::bounds() const { return m_t.mapRect(PaintGroup::bounds()); }
+
+void ClipGroup::paint(QPainter& p) const
+{
+    if (!m_antialiased || m_isRect) {
+        p.save();
+        if (m_isRect)
+            p.setClipRect(m_path.boundingRect(), Qt::IntersectClip);
+        else
+            p.setClipPath(m_path, Qt::IntersectClip);
+        paintItems(p);
+        p.restore();
+        return;
+    }
+    // Qt clips to paths without anti-aliasing, so a smooth edge is made with a mask.
+    Layer layer = paintLayer(p, bounds(), 0, 0, 1, [this](QPainter& lp) { paintItems(lp); });
+    if (layer.isNull())
+        return;
+    QImage mask(layer.image.size(), QImage::Format_ARGB32_Premultiplied);
+    mask.fill(Qt::transparent);
+    {
+        QPainter mp(&mask);
+        mp.setRenderHint(QPainter::Antialiasing);
+        mp.setTransform(layer.transform);
+        mp.fillPath(m_path, Qt::black);
+    }
+    {
+        QPainter lp(&layer.image);
+        lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+        lp.drawImage(0, 0, mask);
+    }
+    drawLayer(p, layer);
+}
+
+QRectF ClipGroup::bounds() const { return PaintGroup::bounds() & m_path.boundingRect(); }
+
+void ShadowGroup::paint(QPainter& p) const
+{
+    if (m_color.alpha() > 0) {
+        const QTransform& t = p.worldTransform();
+        const double sigma = std::max(0.0, m_radius) / 2 * deviceScale(p);
+        const QPointF offset = t.map(m_offset) - t.map(QPointF(0, 0));
+        const double spread = 3 * sigma + 2;
+        const int factor = std::max(1, int(std::floor(sigma / 4)));
+        const Layer layer = paintLayer(p, PaintGroup::bounds(), spread,
+            spread + std::abs(offset.x()) + std::abs(offset.y()), 1.0 / factor,
+            [this](QPainter& lp) { paintItems(lp); });
+        if (!layer.isNull()) {
+            QImage alpha = layer.image.convertToFormat(QImage::Format_Alpha8);
+            gaussianBlur(alpha, sigma / factor, BlurEdges::transparent);
+            Layer shadow = layer;
+            shadow.image = QImage(alpha.size(), QImage::Format_ARGB32_Premultiplied);
+            const QRgb tint = qPremultiply(m_color.rgba());
+            for (int y = 0; y < alpha.height(); ++y) {
+                const uchar* a = alpha.constScanLine(y);
+                auto* out = reinterpret_cast<QRgb*>(shadow.image.scanLine(y));
+                for (int x = 0; x < alpha.width(); ++x) {
+                    const uint k = a[x];
+                    out[x] = qRgba(qRed(tint) * k / 255, qGreen(tint) * k / 255, qBlue(tint) * k / 255,
+                        qAlpha(tint) * k / 255);
+                }
+            }
+            drawLayer(p, shadow, offset);
+        }
+    }
+    paintItems(p);
+}
+
+QRectF ShadowGroup::bounds() const
+{
+    const QRectF content = PaintGroup::bounds();
+    const double spread = 1.5 * m_radius;
+    return content.united(content.translated(m_offset).adjusted(-spread, -spread, spread, spread));
+}
+
+void BrightnessGroup::paint(QPainter& p) const
+{
+    Layer layer = paintLayer(p, bounds(), 0, 0, 1, [this](QPainter& lp) { paintItems(lp); });
+    if (layer.isNull())
+        return;
+    const int delta = int(std::lround(std::clamp(m_amount, -1.0, 1.0) * 255));
+    QImage& img = layer.image;
+    for (int y = 0; y < img.height(); ++y) {
+        auto* px = reinterpret_cast<QRgb*>(img.scanLine(y));
+        for (int x = 0; x < img.width(); ++x) {
+            // Premultiplied: the change scales with the pixel's coverage.
+            const int a = qAlpha(px[x]);
+            const int d = delta * a / 255;
+            px[x] = qRgba(std::clamp(qRed(px[x]) + d, 0, a), std::clamp(qGreen(px[x]) + d, 0, a),
+                std::clamp(qBlue(px[x]) + d, 0, a), a);
+        }
+    }
+    drawLayer(p, layer);
+}
+
+void BlurGroup::paint(QPainter& p) const
+{
+    // The radius is the Gaussian's standard deviation, as in CSS filters.
+    const double sigma = std::max(0.0, m_radius) * deviceScale(p);
+    if (sigma < 0.3) {
+        paintItems(p);
+        return;
+    }
+    const int factor = std::max(1, int(std::floor(sigma / 4)));
+    const double spread = 3 * sigma;
+    Layer layer = m_opaque
+        ? paintLayer(p, m_rect, 0, spread, 1.0 / factor, [this](QPainter& lp) { paintItems(lp); })
+        : paintLayer(p, PaintGroup::bounds(), spread, spread, 1.0 / factor, [this](QPainter& lp) { paintItems(lp); });
+    if (layer.isNull())
+        return;
+    gaussianBlur(layer.image, sigma / factor, m_opaque ? BlurEdges::clamp : BlurEdges::transparent);
+    drawLayer(p, layer);
+}
+
+QRectF BlurGroup::bounds() const
+{
+    if (m_opaque)
+        return m_rect;
+    const double spread = 3 * m_radius;
+    return PaintGroup::bounds().adjusted(-spread, -spread, spread, spread);
+}
+
+} // namespace korvel::layout::detail

@@ -1,0 +1,87 @@
+#pragma once
+
+// Internal: paint groups that apply a drawing effect to what their children paint.
+
+#include "TessiroKorvel/cards/layout/Node.h"
+
+namespace korvel::layout::detail {
+
+// Multiplies the opacity of everything inside, each item on its own.
+class OpacityGroup final : public PaintGroup
+{
+public:
+    explicit OpacityGroup(double opacity) : m_opacity(opacity) { }
+    void paint(QPainter& p) const override;
+
+private:
+    double m_opacity;
+};
+
+// Scales, mirrors or rotates what is inside, in layout coordinates.
+class TransformGroup final : public PaintGroup
+{
+public:
+    explicit TransformGroup(QTransform t) : m_t(t) { }
+    void paint(QPainter& p) const override;
+    QRectF bounds() const override;
+
+private:
+    QTransform m_t;
+};
+
+class ClipGroup final : public PaintGroup
+{
+public:
+    ClipGroup(QPainterPath path, bool antialiased, bool isRect)
+        : m_path(std::move(path)), m_antialiased(antialiased), m_isRect(isRect)
+    {
+    }
+    void paint(QPainter& p) const override;
+    QRectF bounds() const override;
+
+private:
+    QPainterPath m_path;
+    bool m_antialiased;
+    bool m_isRect;
+};
+
+// A drop shadow of the whole group: its silhouette, blurred and tinted, under it.
+class ShadowGroup final : public PaintGroup
+{
+public:
+    ShadowGroup(QColor color, double radius, QPointF offset) : m_color(color), m_radius(radius), m_offset(offset) { }
+    void paint(QPainter& p) const override;
+    QRectF bounds() const override;
+
+private:
+    QColor m_color;
+    double m_radius;
+    QPointF m_offset;
+};
+
+// Adds `amount` (−1…1) to every colour channel.
+class BrightnessGroup final : public PaintGroup
+{
+public:
+    explicit BrightnessGroup(double amount) : m_amount(amount) { }
+    void paint(QPainter& p) const override;
+
+private:
+    double m_amount;
+};
+
+// Gaussian blur; an opaque one blurs within `rect` with its edges repeated outward.
+class BlurGroup final : public PaintGroup
+{
+public:
+    BlurGroup(double radius, bool opaque, QRectF rect) : m_radius(radius), m_opaque(opaque), m_rect(rect) { }
+    void paint(QPainter& p) const override;
+    QRectF bounds() const override;
+
+private:
+    double m_radius;
+    bool m_opaque;
+    QRectF m_rect;
+};
+
+} // namespace korvel::layout::detail
