@@ -91,34 +91,21 @@ QRectF TransformGroup::bounds() const { return m_t.mapRect(PaintGroup::bounds())
 
 void ClipGroup::paint(QPainter& p) const
 {
-    if (!m_antialiased || m_isRect) {
-        p.save();
-        if (m_isRect)
-            p.setClipRect(m_path.boundingRect(), Qt::IntersectClip);
-        else
-            p.setClipPath(m_path, Qt::IntersectClip);
-        paintItems(p);
-        p.restore();
-        return;
+    p.save();
+    if (m_isRect) {
+        p.setClipRect(m_path.boundingRect(), Qt::IntersectClip);
+    } else if (m_antialiased) {
+        p.setClipPath(m_path, Qt::IntersectClip);
+    } else {
+        // Qt smooths the edges of path clips; a region of whole device pixels does not.
+        const QTransform t = p.worldTransform();
+        const QRegion region(t.map(m_path).toFillPolygon().toPolygon());
+        p.resetTransform();
+        p.setClipRegion(region, Qt::IntersectClip);
+        p.setTransform(t);
     }
-    // Qt clips to paths without anti-aliasing, so a smooth edge is made with a mask.
-    Layer layer = paintLayer(p, bounds(), 0, 0, 1, [this](QPainter& lp) { paintItems(lp); });
-    if (layer.isNull())
-        return;
-    QImage mask(layer.image.size(), QImage::Format_ARGB32_Premultiplied);
-    mask.fill(Qt::transparent);
-    {
-        QPainter mp(&mask);
-        mp.setRenderHint(QPainter::Antialiasing);
-        mp.setTransform(layer.transform);
-        mp.fillPath(m_path, Qt::black);
-    }
-    {
-        QPainter lp(&layer.image);
-        lp.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-        lp.drawImage(0, 0, mask);
-    }
-    drawLayer(p, layer);
+    paintItems(p);
+    p.restore();
 }
 
 QRectF ClipGroup::bounds() const { return PaintGroup::bounds() & m_path.boundingRect(); }

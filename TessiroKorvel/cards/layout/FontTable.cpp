@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetricsF>
 #include <QtEndian>
 
 #include <mutex>
@@ -101,24 +102,26 @@ const std::vector<FontTable::Row>& FontTable::rows()
         {{}, D::standard, 700, "opentype/inter/Inter-Bold.otf"},
         {{}, D::standard, 800, "opentype/inter/Inter-ExtraBold.otf"},
         {{}, D::standard, 900, "opentype/inter/Inter-Black.otf"},
-        // Serif design: Noto Serif has a regular and a bold cut.
-        {{}, D::serif, 400, "truetype/noto/NotoSerif-Regular.ttf"},
-        {{}, D::serif, 700, "truetype/noto/NotoSerif-Bold.ttf"},
+        // Serif design: Noto Serif has a regular and a bold cut. Where a face's own line is
+        // much taller or tighter than the face it stands in for, the row gives the
+        // ascent and descent (in ems) that text is laid out with.
+        {{}, D::serif, 400, "truetype/noto/NotoSerif-Regular.ttf", 0.96, 0.25},
+        {{}, D::serif, 700, "truetype/noto/NotoSerif-Bold.ttf", 0.96, 0.25},
         // Rounded design: Quicksand.
         {{}, D::rounded, 300, "truetype/quicksand/Quicksand-Light.ttf"},
         {{}, D::rounded, 400, "truetype/quicksand/Quicksand-Regular.ttf"},
         {{}, D::rounded, 500, "truetype/quicksand/Quicksand-Medium.ttf"},
         {{}, D::rounded, 700, "truetype/quicksand/Quicksand-Bold.ttf"},
         // Geometric faces: League Spartan for Futura and Avenir Next.
-        {"Futura-Bold", D::standard, 700, "opentype/league-spartan/LeagueSpartan-Bold.otf"},
-        {"AvenirNext-Regular", D::standard, 400, "opentype/league-spartan/LeagueSpartan-Regular.otf"},
-        {"AvenirNext-Medium", D::standard, 500, "opentype/league-spartan/LeagueSpartan-Medium.otf"},
-        {"AvenirNext-DemiBold", D::standard, 600, "opentype/league-spartan/LeagueSpartan-SemiBold.otf"},
-        {"AvenirNext-Bold", D::standard, 700, "opentype/league-spartan/LeagueSpartan-Bold.otf"},
+        {"Futura-Bold", D::standard, 700, "opentype/league-spartan/LeagueSpartan-Bold.otf", 0.95, 0.30},
+        {"AvenirNext-Regular", D::standard, 400, "opentype/league-spartan/LeagueSpartan-Regular.otf", 0.95, 0.30},
+        {"AvenirNext-Medium", D::standard, 500, "opentype/league-spartan/LeagueSpartan-Medium.otf", 0.95, 0.30},
+        {"AvenirNext-DemiBold", D::standard, 600, "opentype/league-spartan/LeagueSpartan-SemiBold.otf", 0.95, 0.30},
+        {"AvenirNext-Bold", D::standard, 700, "opentype/league-spartan/LeagueSpartan-Bold.otf", 0.95, 0.30},
         // Typewriter: Courier Prime.
-        {"AmericanTypewriter", D::standard, 400, "opentype/courier-prime/Courier Prime.otf"},
-        {"AmericanTypewriter-Semibold", D::standard, 600, "opentype/courier-prime/Courier Prime Bold.otf"},
-        {"AmericanTypewriter-Bold", D::standard, 700, "opentype/courier-prime/Courier Prime Bold.otf"},
+        {"AmericanTypewriter", D::standard, 400, "opentype/courier-prime/Courier Prime.otf", 0.92, 0.28},
+        {"AmericanTypewriter-Semibold", D::standard, 600, "opentype/courier-prime/Courier Prime Bold.otf", 0.92, 0.28},
+        {"AmericanTypewriter-Bold", D::standard, 700, "opentype/courier-prime/Courier Prime Bold.otf", 0.92, 0.28},
         // The two playful families: Comic Neue.
         {"Pommely-Regular", D::standard, 700, "opentype/comic-neue/ComicNeue-Bold.otf"},
         {"Tallicot-Regular", D::standard, 400, "opentype/comic-neue/ComicNeue-Regular.otf"},
@@ -173,31 +176,46 @@ FontTable::FontTable()
 
 const FontTable::Loaded* FontTable::loadedFor(const Font& font) const
 {
+    const Row* row = rowFor(font);
+    if (!row)
+        return nullptr;
+    auto it = m_byFile.constFind(row->file);
+    return it == m_byFile.constEnd() ? nullptr : &it.value();
+}
+
+const FontTable::Row* FontTable::rowFor(const Font& font) const
+{
     const Row* best = nullptr;
     if (font.isNamed()) {
         for (const Row& row : rows())
             if (row.face == font.face())
                 best = &row;
     }
-    if (!best) {
-        // Unknown faces draw in the system font; designs take the nearest weight, the heavier on a tie.
-        const Font::Design design = font.isNamed() ? Font::Design::standard : font.design();
-        const int want = font.isNamed() ? 400 : cssWeight(font.weight());
-        int bestDistance = 0;
-        for (const Row& row : rows()) {
-            if (!row.face.isEmpty() || row.design != design)
-                continue;
-            const int distance = std::abs(row.weight - want) * 2 - (row.weight > want ? 1 : 0);
-            if (!best || distance < bestDistance) {
-                best = &row;
-                bestDistance = distance;
-            }
+    if (best)
+        return best;
+    // Unknown faces draw in the system font; designs take the nearest weight, the heavier on a tie.
+    const Font::Design design = font.isNamed() ? Font::Design::standard : font.design();
+    const int want = font.isNamed() ? 400 : cssWeight(font.weight());
+    int bestDistance = 0;
+    for (const Row& row : rows()) {
+        if (!row.face.isEmpty() || row.design != design)
+            continue;
+        const int distance = std::abs(row.weight - want) * 2 - (row.weight > want ? 1 : 0);
+        if (!best || distance < bestDistance) {
+            best = &row;
+            bestDistance = distance;
         }
     }
-    if (!best)
-        return nullptr;
-    auto it = m_byFile.constFind(best->file);
-    return it == m_byFile.constEnd() ? nullptr : &it.value();
+    return best;
+}
+
+FontTable::LineMetrics FontTable::lineMetrics(const Font& font) const
+{
+    const Row* row = rowFor(font);
+    if (row && row->ascent > 0)
+        return {row->ascent * font.size(), row->descent * font.size()};
+    const QFontMetricsF fm(qfont(font));
+    return {fm.ascent(), fm.descent() + std::max(0.0, fm.leading())};
 }
 
 QString FontTable::familyOf(const Row& row) const

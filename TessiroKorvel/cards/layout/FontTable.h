@@ -25,6 +25,8 @@ public:
         Font::Design design = Font::Design::standard;
         int weight = 400;
         QString file;
+        double ascent = 0; // ems; 0: the file's own line
+        double descent = 0;
     };
 
     static const std::vector<Row>& rows();
@@ -38,6 +40,16 @@ public:
     // The family the file of a row was loaded under, or empty when it could not be read.
     QString familyOf(const Row& row) const;
     QStringList missingFiles() const { return m_missing; }
+
+    // The line a text of this font is laid out on, in points.
+    struct LineMetrics
+    {
+        double ascent = 0;
+        double descent = 0;
+    };
+    LineMetrics lineMetrics(const Font& font) const;
+    // The row that stands for a font: its named face, or the nearest weight of its design.
+    const Row* rowFor(const Font& font) const;
 
     // A copy of an OpenType or TrueType font whose name table calls it `family`;
     // empty when the data is not a font this can rename.

@@ -37,12 +37,13 @@ class Shaper
 public:
     Shaper(const Font& font, double tracking) : m_tracking(tracking), m_mono(font.hasMonospacedDigits())
     {
-        m_font = FontTable::shared().qfont(font);
+        const FontTable& table = FontTable::shared();
+        m_font = table.qfont(font);
         if (tracking != 0)
             m_font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
-        const QFontMetricsF fm(m_font);
-        m_ascent = fm.ascent();
-        m_lineHeight = fm.lineSpacing();
+        const FontTable::LineMetrics line = table.lineMetrics(font);
+        m_ascent = line.ascent;
+        m_lineHeight = line.ascent + line.descent;
         if (m_mono) {
             QFont plain = m_font;
             plain.setLetterSpacing(QFont::AbsoluteSpacing, 0);

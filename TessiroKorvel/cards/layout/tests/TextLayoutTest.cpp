@@ -13,7 +13,7 @@ namespace {
 
 double ascentOf(const Font& f)
 {
-    return QFontMetricsF(FontTable::shared().qfont(f)).ascent();
+    return FontTable::shared().lineMetrics(f).ascent;
 }
 
 double idealWidth(const Text& t) { return LayoutResult(t, QSizeF(10000, 1000)).rootFrame().width(); }
