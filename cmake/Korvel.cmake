@@ -12,11 +12,12 @@ function(korvel_add_test)
     endif()
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock korvel_testmain)
-    set(home ${CMAKE_BINARY_DIR}/test-home/${T_NAME})
     # The variables reach the binary through `env` in front of it (and of any
     # LAUNCHER): a test's ENVIRONMENT property keeps only one variable once it
     # has passed through GoogleTest discovery.
-    set(launcher env "QT_QPA_PLATFORM=offscreen" "KORVEL_TEST_HOME=${home}" ${T_ENVIRONMENT} ${T_LAUNCHER})
+    # Qt keeps some allocations until exit, so leak reports would only be noise.
+    set(launcher env "QT_QPA_PLATFORM=offscreen" "ASAN_OPTIONS=detect_leaks=0"
+        "UBSAN_OPTIONS=print_stacktrace=1" ${T_ENVIRONMENT} ${T_LAUNCHER})
     set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${launcher}")
     gtest_discover_tests(${T_NAME}
         DISCOVERY_MODE PRE_TEST
