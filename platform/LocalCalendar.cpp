@@ -253,6 +253,14 @@ int LocalCalendar::wholeDaysBetween(Moment from, Moment to) const
     return U_FAILURE(status) ? 0 : days;
 }
 
+int LocalCalendar::daysBetweenDates(Moment from, Moment to) const
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t a = d->at(from)->get(UCAL_JULIAN_DAY, status);
+    const int32_t b = d->at(to)->get(UCAL_JULIAN_DAY, status);
+    return U_FAILURE(status) ? 0 : b - a;
+}
+
 QString LocalCalendar::format(Moment moment, const QString& skeleton) const
 {
     return d->format(moment, skeleton, true);

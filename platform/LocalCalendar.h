@@ -55,6 +55,9 @@ public:
     // Whole calendar days from `from` to `to` (negative when `to` is earlier), as a
     // calendar counts them: the wall-clock time of day decides partial days.
     int wholeDaysBetween(Moment from, Moment to) const;
+    // How many dates lie between the days of `from` and `to` (negative when `to` is earlier).
+    // Unlike counting from the start of a day, this holds where a clock change skips midnight.
+    int daysBetweenDates(Moment from, Moment to) const;
 
     // Formats with the locale's best pattern for an ICU skeleton ("jmm", "EEE", "MMMd", "j").
     QString format(Moment moment, const QString& skeleton) const;

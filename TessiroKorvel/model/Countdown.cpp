@@ -24,14 +24,10 @@ Json Countdown::toJson() const
 
 std::optional<int> wholeDaysBetween(Moment target, Moment reference, const LocalCalendar& calendar)
 {
-    // Count the dates, not the time between the starts of the days: where a clock change
-    // skips midnight the day starts at 01:00, less than a day before the next midnight.
-    const LocalCalendar::Parts from = calendar.parts(reference);
-    const LocalCalendar::Parts to = calendar.parts(target);
-    const qint64 days = QDate(from.year, from.month, from.day).daysTo(QDate(to.year, to.month, to.day));
+    const int days = calendar.daysBetweenDates(reference, target);
     if (days < 0)
         return std::nullopt;
-    return int(days);
+    return days;
 }
 
 } // namespace korvel

@@ -59,6 +59,11 @@ TEST(LocalCalendarTest, DaysFollowTheCalendarNotTwentyFourHours)
     const Moment noon = *santiago.date(2026, 9, 6, 12, 0);
     EXPECT_EQ(santiago.startOfDay(noon).unixSeconds(), unix("2026-09-06T04:00:00Z"));
     EXPECT_TRUE(santiago.isSameDay(santiago.startOfDay(noon), noon));
+    // The day after a skipped midnight starts at 01:00, under 24 hours before the next one.
+    const Moment nextMidnight = *santiago.date(2026, 9, 7);
+    EXPECT_EQ(santiago.wholeDaysBetween(santiago.startOfDay(noon), nextMidnight), 0);
+    EXPECT_EQ(santiago.daysBetweenDates(santiago.startOfDay(noon), nextMidnight), 1);
+    EXPECT_EQ(santiago.daysBetweenDates(nextMidnight, noon), -1);
 }
 
 TEST(LocalCalendarTest, ReadsPartsAndWeekdaysSundayFirst)
