@@ -189,7 +189,7 @@ std::vector<SymbolLayer> drawnSymbolLayers(const QString& name)
     }
     if (name == QLatin1String("cloud.sun.rain.fill") || name == QLatin1String("cloud.moon.rain.fill")) {
         const QPainterPath c = cloud(QRectF(4, 26, 72, 46));
-        const QPainterPath back = name.contains(QLatin1String("sun")) ? sun(68, 24, 12, 17, 24, 5.5) : moon(68, 26, 20);
+        const QPainterPath back = name.contains(QLatin1String("sun")) ? sun(68, 28, 12, 17, 24, 5.5) : moon(68, 28, 20);
         const QPainterPath rain = drops({{28, 80}, {48, 80}, {68, 80}}, 14, 6.5);
         return {{c, QColor()}, {behind(back, c), sunYellow}, {rain, rainBlue}};
     }

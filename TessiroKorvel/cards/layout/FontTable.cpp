@@ -142,6 +142,7 @@ const FontTable& FontTable::shared()
 
 FontTable::FontTable()
 {
+
     // Fonts without a paint device are sized for Qt's default resolution; a text
     // layout given a device of its own loses letter spacing, so none is given.
     QFont probe;

@@ -1,6 +1,7 @@
 #include "TessiroKorvel/cards/layout/Text.h"
 
 #include "TessiroKorvel/cards/layout/FontTable.h"
+#include "TessiroKorvel/cards/layout/GlyphCache.h"
 #include "TessiroKorvel/cards/layout/Node.h"
 
 #include <QFontMetricsF>
@@ -392,7 +393,10 @@ public:
             tl->endLayout();
             // Fallback fonts may raise a line's own ascent; keep the measured baseline.
             const double baseline = m_rect.y() + double(i) * l.lineHeight + l.ascent;
-            tl->draw(&p, QPointF(x + shaper.leadingPad(line.text), baseline - ql.ascent()));
+            const QPointF origin(x + shaper.leadingPad(line.text), baseline - ql.ascent());
+            const QColor* solid = l.paint.color();
+            if (!solid || !drawCachedGlyphs(p, ql.glyphRuns(), origin, *solid))
+                tl->draw(&p, origin);
         }
         p.restore();
     }

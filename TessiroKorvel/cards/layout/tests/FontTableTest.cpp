@@ -1,0 +1,90 @@
+#include "TessiroKorvel/cards/layout/FontTable.h"
+
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+using namespace korvel::layout;
+
+TEST(FontTableTest, EveryFileLoadsUnderAFamilyOfItsOwn)
+{
+    const FontTable& table = FontTable::shared();
+    EXPECT_TRUE(table.missingFiles().isEmpty()) << table.missingFiles().join(", ").toStdString();
+    QHash<QString, QString> familyByFile;
+    for (const FontTable::Row& row : FontTable::rows()) {
+        SCOPED_TRACE(row.file.toStdString());
+        const QString family = table.familyOf(row);
+        ASSERT_FALSE(family.isEmpty());
+        if (familyByFile.contains(row.file)) {
+            EXPECT_EQ(familyByFile[row.file], family);
+        }
+        familyByFile[row.file] = family;
+    }
+    // Two files never share a family, even when their own names say so (Courier Prime's
+    // regular and bold cuts both call themselves "Courier Prime Light").
+    EXPECT_EQ(QSet<QString>(familyByFile.begin(), familyByFile.end()).size(), familyByFile.size());
+}
+
+TEST(FontTableTest, FacesResolveToTheirRowsFile)
+{
+    struct Row
+    {
+        Font font;
+        const char* file;
+    };
+    using W = Font::Weight;
+    using D = Font::Design;
+    const Row rows[] = {
+        {Font::named("Futura-Bold", 40), "opentype/league-spartan/LeagueSpartan-Bold.otf"},
+        {Font::named("AvenirNext-DemiBold", 40), "opentype/league-spartan/LeagueSpartan-SemiBold.otf"},
+        {Font::named("AmericanTypewriter", 40), "opentype/courier-prime/Courier Prime.otf"},
+        {Font::named("AmericanTypewriter-Semibold", 40), "opentype/courier-prime/Courier Prime Bold.otf"},
+        {Font::named("Pommely-Regular", 40), "opentype/comic-neue/ComicNeue-Bold.otf"},
+        {Font::named("Tallicot-Regular", 40), "opentype/comic-neue/ComicNeue-Regular.otf"},
+        {Font::system(40, W::semibold), "opentype/inter/Inter-SemiBold.otf"},
+        {Font::system(40, W::black), "opentype/inter/Inter-Black.otf"},
+        // Nearest weight of the design, the heavier on a tie.
+        {Font::system(40, W::semibold, D::serif), "truetype/noto/NotoSerif-Bold.ttf"},
+        {Font::system(40, W::medium, D::serif), "truetype/noto/NotoSerif-Regular.ttf"},
+        {Font::system(40, W::semibold, D::rounded), "truetype/quicksand/Quicksand-Bold.ttf"},
+        {Font::system(40, W::thin, D::rounded), "truetype/quicksand/Quicksand-Light.ttf"},
+        // A face nobody listed draws in the system font.
+        {Font::named("Helvetica-Oblique", 40), "opentype/inter/Inter-Regular.otf"},
+    };
+    const FontTable& table = FontTable::shared();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        const FontTable::Row* r = table.rowFor(row.font);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->file, row.file);
+        // Qt draws with exactly that file's family, not a substitute.
+        EXPECT_EQ(QFontInfo(table.qfont(row.font)).family(), table.familyOf(*r));
+    }
+}
+
+TEST(FontTableTest, SizesAreInPointsOfTheCard)
+{
+    const FontTable& table = FontTable::shared();
+    const QFontMetricsF small(table.qfont(Font::system(50)));
+    const QFontMetricsF big(table.qfont(Font::system(100)));
+    EXPECT_NEAR(big.horizontalAdvance("Wednesday"), 2 * small.horizontalAdvance("Wednesday"), 0.5);
+    // Inter's em is 1.21 lines: a 100-point font lays out on a line about 121 points high.
+    const FontTable::LineMetrics line = table.lineMetrics(Font::system(100));
+    EXPECT_NEAR(line.ascent + line.descent, 121, 2);
+    // Faces whose own line is far from the face they stand in for use the table's line.
+    const FontTable::LineMetrics spartan = table.lineMetrics(Font::named("Futura-Bold", 100));
+    EXPECT_DOUBLE_EQ(spartan.ascent, 95);
+    EXPECT_DOUBLE_EQ(spartan.descent, 30);
+}
+
+TEST(FontTableTest, RenamingRejectsDataThatIsNotAFont)
+{
+    EXPECT_TRUE(FontTable::renamed(QByteArray(), "X").isEmpty());
+    EXPECT_TRUE(FontTable::renamed(QByteArray("not a font at all, really"), "X").isEmpty());
+    // A header that claims more tables than the data holds.
+    QByteArray truncated("\x00\x01\x00\x00\x00\x40", 6);
+    truncated.append(QByteArray(6, '\0'));
+    EXPECT_TRUE(FontTable::renamed(truncated, "X").isEmpty());
+}
