@@ -81,6 +81,40 @@ TEST(RenderTest, LinearAndRadialGradients)
     EXPECT_GT(at(radial, 60, 95).blue(), at(radial, 60, 82).blue()); // fading between
 }
 
+TEST(RenderTest, LargeTextDrawsWhereItIsLaidOutAtEveryScale)
+{
+    // Card text at scale 2 is far above the size Qt caches glyphs at; it must still show,
+    // with the same ink at every scale, inside its frame.
+    const View heading = Text("Wednesday").font(Font::system(132, Font::Weight::semibold, Font::Design::serif))
+                             .foreground(Qt::black)
+                             .tag("t");
+    const LayoutResult layout(ZStack({Fill(Qt::white), heading}), QSizeF(800, 240));
+    const QRectF frame = *layout.frame("t");
+    auto ink = [&](double scale, QRectF* box) {
+        const QImage img = layout.render(scale);
+        double sum = 0;
+        QRect found;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x) {
+                const int v = 255 - qGray(img.pixel(x, y));
+                sum += v;
+                if (v > 128)
+                    found |= QRect(x, y, 1, 1);
+            }
+        *box = QRectF(found.x() / scale, found.y() / scale, found.width() / scale, found.height() / scale);
+        return sum / (scale * scale);
+    };
+    QRectF box1, box2, box3;
+    const double one = ink(1, &box1), two = ink(2, &box2), small = ink(0.5, &box3);
+    EXPECT_GT(one, 255 * 5000.0);
+    EXPECT_NEAR(two / one, 1, 0.03);
+    EXPECT_NEAR(small / one, 1, 0.05);
+    for (const QRectF& box : {box1, box2, box3}) {
+        EXPECT_TRUE(frame.adjusted(-2, -2, 2, 2).contains(box)) << box.x() << "," << box.y() << " " << box.width();
+        EXPECT_GT(box.width(), frame.width() * 0.9);
+    }
+}
+
 TEST(RenderTest, OpaqueBlurKeepsItsEdgesSolid)
 {
     QImage halves(200, 200, QImage::Format_RGB32);
