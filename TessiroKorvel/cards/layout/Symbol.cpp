@@ -172,6 +172,18 @@ struct Symbol::Style
 
 namespace {
 
+// The layers of a drawn symbol are unions of many outlines; each is built once.
+std::vector<SymbolLayer> cachedLayers(const QString& name)
+{
+    static QMutex mutex;
+    static QHash<QString, std::vector<SymbolLayer>> cache;
+    QMutexLocker lock(&mutex);
+    auto it = cache.constFind(name);
+    if (it == cache.constEnd())
+        it = cache.insert(name, drawnSymbolLayers(name));
+    return *it;
+}
+
 class SymbolItem final : public PaintItem
 {
 public:
@@ -211,7 +223,7 @@ private:
 
     void paintDrawn(QPainter& p) const
     {
-        const std::vector<SymbolLayer> layers = drawnSymbolLayers(m_style->name);
+        const std::vector<SymbolLayer> layers = cachedLayers(m_style->name);
         p.save();
         p.setRenderHint(QPainter::Antialiasing);
         p.translate(m_rect.topLeft());
