@@ -278,10 +278,22 @@ void FakeFrameTv::applyCertificate()
     configuration.setLocalCertificate(QSslCertificate(m_certificatePem));
     configuration.setPrivateKey(QSslKey(m_keyPem, QSsl::Ec));
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
+    if (m_oldTlsOnly) {
+        configuration.setProtocol(QSsl::AnyProtocol);
+        configuration.setBackendConfigurationOption("MinProtocol", QByteArrayLiteral("TLSv1"));
+        configuration.setBackendConfigurationOption("MaxProtocol", QByteArrayLiteral("TLSv1"));
+        configuration.setBackendConfigurationOption("CipherString", QByteArrayLiteral("DEFAULT:@SECLEVEL=0"));
+    }
     if (m_secureChannels)
         m_secureChannels->setSslConfiguration(configuration);
     if (m_secureSide)
         m_secureSide->setSslConfiguration(configuration);
+}
+
+void FakeFrameTv::setOldTlsOnly(bool on)
+{
+    m_oldTlsOnly = on;
+    applyCertificate();
 }
 
 QByteArray FakeFrameTv::certificateFingerprint() const

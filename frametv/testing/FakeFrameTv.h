@@ -149,6 +149,8 @@ public:
     QByteArray certificateFingerprint() const;
     // New connections get a new self-signed certificate, as after a reset.
     void replaceCertificate();
+    // Speak only TLS 1.0 at the lowest security level, as older Frames do.
+    void setOldTlsOnly(bool on);
 
     // Handlers for one art request: `onNext` answers the next one only and
     // comes first; `on` answers every one; otherwise the TV answers itself.
@@ -216,6 +218,7 @@ private:
     std::map<QString, std::deque<ArtHandler>> m_nextHandlers;
     std::deque<Transfer> m_transfers;
     int m_nextContentNumber = 1;
+    bool m_oldTlsOnly = false;
 };
 
 } // namespace vantrel::testing
