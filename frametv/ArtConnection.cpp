@@ -64,6 +64,7 @@ ArtConnection::Impl::Impl(QString host, int port, QString clientName, std::optio
 
 void ArtConnection::Impl::close()
 {
+    std::exchange(closing, korvel::CancelToken()).cancel();
     if (auto current = std::exchange(task, nullptr))
         current->close(QWebSocketProtocol::CloseCodeNormal);
 }

@@ -3,6 +3,7 @@
 #include "frametv/ArtConnection.h"
 #include "frametv/FrameError.h"
 #include "frametv/TvTrust.h"
+#include "platform/CancelToken.h"
 #include "platform/WebSocketQueue.h"
 
 namespace vantrel {
@@ -54,6 +55,9 @@ public:
     std::shared_ptr<korvel::WebSocketQueue> task;
     std::optional<QString> cachedApiVersion;
     const LinkContext context;
+    // Cancelled by every close(), so an operation resting between steps stops
+    // there instead of opening the channel again behind its owner's back.
+    korvel::CancelToken closing;
 };
 
 } // namespace vantrel

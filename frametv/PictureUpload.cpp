@@ -66,10 +66,15 @@ QCoro::Task<QString> ArtConnection::Impl::sendImage(QByteArray data, QString fil
         close();
         if (attempt >= retries)
             std::rethrow_exception(failure);
+        bool closed = false;
         try {
-            co_await korvel::sleep(context.clock, 1500ms);
+            co_await korvel::sleep(context.clock, 1500ms, closing);
         } catch (const korvel::Cancelled&) {
+            closed = true;
         }
+        // Closed by its owner while resting: the upload is over.
+        if (closed)
+            std::rethrow_exception(failure);
         close();
     }
 }

@@ -58,7 +58,14 @@ QCoro::Task<SlideshowStatus> ArtConnection::Impl::setSlideshow(std::optional<qin
     co_await requestWithTransfer(newRequestId(), fields);
     // The TV answers the setter before it has applied it; read it back instead.
     for (auto delay : {1000ms, 2500ms}) {
-        co_await korvel::sleep(context.clock, delay);
+        bool closed = false;
+        try {
+            co_await korvel::sleep(context.clock, delay, closing);
+        } catch (const korvel::Cancelled&) {
+            closed = true;
+        }
+        if (closed)
+            throw FrameError::connectionFailed(korvel::SocketError::cancelled().text());
         co_await connect();
         const QString readId = newRequestId();
         nlohmann::json readBack = {

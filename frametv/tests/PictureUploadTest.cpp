@@ -235,6 +235,23 @@ TEST_F(PictureUploadTest, RetriesOnFreshChannelsAndReportsTheLastFailure)
         EXPECT_NE(clock->history()[std::size_t(i)], 1500ms);
 }
 
+TEST_F(PictureUploadTest, ClosingDuringTheRestEndsTheRetries)
+{
+    tv.onNext("send_image", [](const ArtExchange& exchange) { exchange.error(-1); });
+    auto outcome = watch(upload("jpg", 2));
+    ASSERT_TRUE(runUntil([&] { return clock->hasPending(1500ms); }));
+    art->close();
+    ASSERT_TRUE(runUntil([&] { return outcome->done; }));
+    try {
+        std::rethrow_exception(outcome->error);
+    } catch (const FrameError& error) {
+        EXPECT_EQ(error, FrameError::tvError("send_image", -1));
+    }
+    drainEvents(20);
+    EXPECT_EQ(tv.seen.openings.size(), 1u);
+    EXPECT_FALSE(art->isConnected());
+}
+
 TEST_F(PictureUploadTest, RefusedPairingEndsTheUpload)
 {
     tv.state.pairing = FakeFrameTv::Pairing::refuse;

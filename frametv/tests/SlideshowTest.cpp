@@ -119,4 +119,22 @@ TEST_F(SlideshowTest, FailedReadBackEndsAtOnce)
     EXPECT_EQ(requestsNamed("get_slideshow_status").size(), 1u);
 }
 
+TEST_F(SlideshowTest, ClosingDuringTheRestEndsItWithoutReopening)
+{
+    auto outcome = watch(art->setSlideshow(60, false, ArtCategory::myPhotos));
+    ASSERT_TRUE(runUntil([&] { return clock->hasPending(1000ms); }));
+    art->close();
+    ASSERT_TRUE(runUntil([&] { return outcome->done; }));
+    try {
+        std::rethrow_exception(outcome->error);
+    } catch (const FrameError& error) {
+        EXPECT_EQ(error.kind(), FrameError::Kind::connectionFailed);
+        EXPECT_TRUE(error.text().toLower().contains("cancel"));
+    }
+    drainEvents(20);
+    EXPECT_FALSE(art->isConnected());
+    EXPECT_EQ(tv.seen.openings.size(), 1u);
+    EXPECT_TRUE(requestsNamed("get_slideshow_status").empty());
+}
+
 } // namespace
