@@ -319,6 +319,14 @@ void FakeFrameTv::sendToArtClients(const nlohmann::json& frame)
     }
 }
 
+void FakeFrameTv::sendToRemoteClients(const nlohmann::json& frame)
+{
+    for (const auto& client : m_remoteClients) {
+        if (client && client->state() == QAbstractSocket::ConnectedState)
+            client->sendTextMessage(QString::fromStdString(frame.dump()));
+    }
+}
+
 void FakeFrameTv::dropConnections()
 {
     for (auto* list : {&m_artClients, &m_remoteClients}) {

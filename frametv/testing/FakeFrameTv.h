@@ -158,6 +158,7 @@ public:
     void onNext(const QString& request, ArtHandler handler);
 
     void sendToArtClients(const nlohmann::json& frame);
+    void sendToRemoteClients(const nlohmann::json& frame);
     void dropConnections();
     int artClientCount() const;
 

@@ -1,0 +1,144 @@
+#include "frametv/WakeOnLAN.h"
+#include "frametv/FrameError.h"
+
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+
+#include <gtest/gtest.h>
+
+using namespace vantrel;
+
+namespace {
+
+QByteArray expectedPacket()
+{
+    QByteArray packet = QByteArray::fromHex("FFFFFFFFFFFF");
+    for (int i = 0; i < 16; ++i)
+        packet += QByteArray::fromHex("AABBCCDDEEFF");
+    return packet;
+}
+
+QString failure(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const FrameError& error) {
+        return error.description();
+    }
+    return QStringLiteral("no error");
+}
+
+NetworkInterface iface(
+    const char* name, const char* address, const char* mask, bool up, bool broadcast, bool loopback = false)
+{
+    NetworkInterface out;
+    out.name = QString::fromLatin1(name);
+    out.address = *parseIPv4(QString::fromLatin1(address));
+    out.netmask = *parseIPv4(QString::fromLatin1(mask));
+    out.up = up;
+    out.broadcast = broadcast;
+    out.loopback = loopback;
+    return out;
+}
+
+// A UDP socket on a loopback address that the packets are sent to.
+struct Receiver
+{
+    explicit Receiver(const char* address, quint16 port = 0)
+    {
+        bound = socket.bind(QHostAddress(QString::fromLatin1(address)), port);
+    }
+    QByteArray next()
+    {
+        if (!socket.hasPendingDatagrams() && !socket.waitForReadyRead(5000))
+            return {};
+        return socket.receiveDatagram().data();
+    }
+    QUdpSocket socket;
+    bool bound = false;
+};
+
+} // namespace
+
+TEST(WakeOnLANTest, MagicPacketRepeatsTheAddressSixteenTimes)
+{
+    const QByteArray packet = WakeOnLAN::magicPacket(QStringLiteral("AA:BB:CC:DD:EE:FF"));
+    EXPECT_EQ(packet.size(), 102);
+    EXPECT_EQ(packet, expectedPacket());
+}
+
+TEST(WakeOnLANTest, AcceptsEveryUsualWayOfWritingAnAddress)
+{
+    for (const char* text : { "aa bb cc dd ee ff", " AABBCCDDEEFF ", "A:A:B:B:C:C:D:D:E:E:F:F", "aabb.ccdd.eeff",
+             "aa-bb-cc-dd-ee-ff", "aA:Bb:cC:Dd:eE:Ff" }) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(WakeOnLAN::magicPacket(QString::fromLatin1(text)), expectedPacket());
+    }
+}
+
+TEST(WakeOnLANTest, RefusesWhatIsNotAnAddress)
+{
+    for (const QString& text : { QStringLiteral("AA:BB:CC:DD:EE"), QStringLiteral("AA:BB:CC:DD:EE:FF:00"),
+             QStringLiteral("AA_BB_CC_DD_EE_FF"), QStringLiteral("GA:BB:CC:DD:EE:FF"),
+             QStringLiteral("AA:BB:CC:DD:EE:FF\t"), QStringLiteral("ＡＡ:BB:CC:DD:EE:FF"), QString() }) {
+        SCOPED_TRACE(text.toStdString());
+        EXPECT_EQ(failure([&] { WakeOnLAN::parseMAC(text); }),
+            QStringLiteral("unsupported: \"") + text + QStringLiteral("\" is not a MAC address"));
+    }
+}
+
+TEST(WakeOnLANTest, BroadcastAddressesComeFromInterfacesThatCanBroadcast)
+{
+    const QList<NetworkInterface> interfaces = {
+        iface("lo", "127.0.0.1", "255.0.0.0", true, false, true),
+        iface("wlan0", "192.168.1.20", "255.255.255.0", true, true),
+        iface("eth0", "10.0.0.5", "255.0.0.0", true, true),
+        iface("eth1", "172.16.0.2", "255.255.0.0", false, true),
+        iface("tun0", "10.8.0.2", "255.255.255.0", true, false),
+        iface("wlan0", "192.168.1.21", "255.255.255.0", true, true),
+    };
+    EXPECT_EQ(WakeOnLAN::broadcastAddresses(interfaces),
+        (QStringList { "255.255.255.255", "192.168.1.255", "10.255.255.255" }));
+    EXPECT_EQ(WakeOnLAN::broadcastAddresses({}), QStringList { "255.255.255.255" });
+}
+
+TEST(WakeOnLANTest, SendsThePacketByteForByteAndCountsTheAddressesReached)
+{
+    Receiver first("127.0.0.1");
+    ASSERT_TRUE(first.bound);
+    const quint16 port = first.socket.localPort();
+    Receiver second("127.0.0.2", port);
+    ASSERT_TRUE(second.bound);
+
+    const QByteArray packet = WakeOnLAN::magicPacket(QStringLiteral("aa:bb:cc:dd:ee:ff"));
+    EXPECT_EQ(WakeOnLAN::send(packet, { "127.0.0.1", "x", "127.0.0.2" }, port), 2);
+    EXPECT_EQ(first.next(), expectedPacket());
+    EXPECT_EQ(second.next(), expectedPacket());
+}
+
+TEST(WakeOnLANTest, WakeSendsToTheTVAndToEveryBroadcastAddress)
+{
+    Receiver tv("127.0.0.3");
+    ASSERT_TRUE(tv.bound);
+    const quint16 port = tv.socket.localPort();
+    Receiver broadcast("127.0.0.4", port);
+    ASSERT_TRUE(broadcast.bound);
+
+    EXPECT_EQ(WakeOnLAN::wake(QStringLiteral("AABBCCDDEEFF"), QStringLiteral("127.0.0.3"), port, { "127.0.0.4" }), 2);
+    EXPECT_EQ(tv.next(), expectedPacket());
+    EXPECT_EQ(broadcast.next(), expectedPacket());
+    EXPECT_EQ(failure([&] { WakeOnLAN::wake(QStringLiteral("AABBCCDDEE"), QStringLiteral("127.0.0.3"), port, {}); }),
+        QStringLiteral("unsupported: \"AABBCCDDEE\" is not a MAC address"));
+    EXPECT_FALSE(tv.socket.hasPendingDatagrams());
+}
+
+TEST(WakeOnLANTest, FailsWhenNoSendGoesThrough)
+{
+    const QByteArray packet = WakeOnLAN::magicPacket(QStringLiteral("AABBCCDDEEFF"));
+    EXPECT_EQ(failure([&] { WakeOnLAN::send(packet, {}, 9); }),
+        QStringLiteral("connection failed: Wake-on-LAN send failed ()"));
+    EXPECT_EQ(failure([&] {
+        WakeOnLAN::send(packet, { "x", "1.2.3" }, 9);
+    }),
+        QStringLiteral("connection failed: Wake-on-LAN send failed (bad address 1.2.3)"));
+}
