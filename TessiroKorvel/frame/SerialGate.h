@@ -1,8 +1,9 @@
 #pragma once
 
-#include "platform/Completion.h"
+// First, so that moc reads QCoro's guarded view of <coroutine> rather than <concepts> itself.
+#include <qcoro/qcorotask.h>
 
-#include <QCoroTask>
+#include "platform/Completion.h"
 
 #include <optional>
 #include <type_traits>
