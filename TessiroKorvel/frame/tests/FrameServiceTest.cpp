@@ -194,7 +194,9 @@ TEST_F(FrameServiceTest, RefreshReadsTheTVsStatusAndKeepsItsToken)
     runTask(frame->refresh());
     EXPECT_EQ(tv.seen.openings.back().token, tv.seen.issuedTokens.front());
     EXPECT_EQ(secrets->writes, writes); // unchanged: not written again
-    EXPECT_EQ(tv.artClientCount(), 0);
+    // The socket is closed after the check; the TV sees the client go.
+    EXPECT_FALSE(frame->connection()->isConnected());
+    EXPECT_TRUE(runUntil([&] { return tv.artClientCount() == 0; }));
 }
 
 TEST_F(FrameServiceTest, RefreshOfASilentTVDoesNotTouchTheArtChannel)
