@@ -95,7 +95,8 @@ AgendaRow row(const DashEvent& event, PrivacyMode privacy, bool compact, const L
     if (event.isAllDay)
         out.time = QStringLiteral("All day");
     else
-        out.time = compact ? compactTimeText(event.start, calendar) : calendar.format(event.start, QStringLiteral("jmm"));
+        out.time
+            = compact ? compactTimeText(event.start, calendar) : calendar.format(event.start, QStringLiteral("jmm"));
     const QString title = event.title.isEmpty() ? QStringLiteral("Untitled") : event.title;
     switch (privacy.value()) {
     case PrivacyMode::titles:
@@ -139,7 +140,8 @@ Today today(const DashSnapshot& snapshot, int maxRows, const LocalCalendar& cale
     out.empty = todays.empty() ? QStringLiteral("Nothing on the calendar today.")
                                : QStringLiteral("Nothing else on the calendar today.");
 
-    const bool timedLeft = std::any_of(remaining.begin(), remaining.end(), [](const DashEvent& e) { return !e.isAllDay; });
+    const bool timedLeft
+        = std::any_of(remaining.begin(), remaining.end(), [](const DashEvent& e) { return !e.isAllDay; });
     if (!timedLeft && calendar.hour(now) >= 17) {
         const Day tomorrow { today.next, calendar.addingDays(today.next, 1).value_or(today.next.plusSeconds(86400)) };
         list = eventsOn(snapshot, tomorrow);
@@ -219,7 +221,7 @@ Upcoming upcoming(const DashSnapshot& snapshot, int days, int maxRows, const Loc
     }
     out.rows = std::move(rows);
     out.empty = hasNoCalendars(snapshot) ? QStringLiteral("No calendars chosen yet.")
-                                          : QStringLiteral("Nothing on the calendar the next few days.");
+                                         : QStringLiteral("Nothing on the calendar the next few days.");
     return out;
 }
 

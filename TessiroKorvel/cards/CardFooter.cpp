@@ -1,5 +1,10 @@
 #include "TessiroKorvel/cards/CardFooter.h"
 
+#include "TessiroKorvel/cards/CardText.h"
+#include "TessiroKorvel/cards/layout/Symbol.h"
+#include "TessiroKorvel/cards/layout/Text.h"
+#include "TessiroKorvel/model/DashSnapshot.h"
+
 #include <cmath>
 
 namespace korvel {
@@ -23,8 +28,7 @@ QString compactTimeText(Moment moment, const LocalCalendar& calendar)
     const LocalCalendar::Parts parts = calendar.parts(moment);
     if (format.contains(QLatin1Char('a'))) {
         const int h12 = parts.hour % 12 == 0 ? 12 : parts.hour % 12;
-        QString text = parts.minute == 0 ? QString::number(h12)
-                                         : QString::asprintf("%d:%02d", h12, parts.minute);
+        QString text = parts.minute == 0 ? QString::number(h12) : QString::asprintf("%d:%02d", h12, parts.minute);
         text += parts.hour < 12 ? QLatin1Char('a') : QLatin1Char('p');
         return text;
     }
@@ -37,6 +41,97 @@ QString degreesText(double temperature)
     if (!whole)
         return QStringLiteral("\u2014");
     return QString::number(*whole) + QChar(0x00B0);
+}
+
+using namespace layout;
+
+CardFooter CardFooter::forCard(const DashSnapshot& snapshot, CardKind kind, const LocalCalendar& calendar)
+{
+    const CardSetup setup = snapshot.settings.setupForKind(kind);
+    const WeatherReport* weather = nullptr;
+    if ((kind == CardKind::weather || setup.weather) && snapshot.weather)
+        weather = &*snapshot.weather;
+    CardFooter footer;
+    footer.now = snapshot.now;
+    if (setup.countdowns)
+        footer.countdowns = snapshot.countdownLines(calendar);
+    footer.updated = setup.updated;
+    footer.weatherMark = weather && weather->fromApple;
+    return footer;
+}
+
+View CardFooter::body() const
+{
+    return EnvironmentReader([footer = *this](const Environment& env) {
+        const CardPalette& p = cardPalette(env);
+        const LocalCalendar& calendar = cardCalendar(env);
+        View updated;
+        if (footer.updated)
+            updated
+                = onPhotoShadow(Text(QStringLiteral("Updated ") + calendar.format(footer.now, QStringLiteral("jmm")))
+                                    .font(textFont(p, 30 * p.zoom, Weight::regular))
+                                    .foreground(withOpacity(p.secondary, 0.85))
+                                    .tag("footer.updated"),
+                    p);
+        View mark;
+        if (footer.weatherMark)
+            mark = onPhotoShadow(AppleWeatherMark(26), p);
+        return HStack(VAlign::lastTextBaseline, std::nullopt,
+            {
+                onPhotoShadow(CountdownTags(footer.countdowns, 1.35), p),
+                Spacer(24),
+                updated,
+                mark,
+            })
+            .tag("footer");
+    });
+}
+
+View CountdownTags(const std::vector<CountdownLine>& lines, double scale)
+{
+    std::vector<View> options;
+    if (lines.size() >= 2)
+        options.push_back(HStack(
+            VAlign::lastTextBaseline, 34 * scale, { CountdownTag(lines[0], scale), CountdownTag(lines[1], scale) }));
+    if (!lines.empty())
+        options.push_back(CountdownTag(lines[0], scale));
+    options.push_back(Empty());
+    return fullWidth(FirstThatFits(std::move(options), Axis::horizontal), Alignment::leading());
+}
+
+View CountdownTag(const CountdownLine& line, double scale)
+{
+    return EnvironmentReader([line, scale](const Environment& env) {
+        const CardPalette& p = cardPalette(env);
+        return HStack(VAlign::lastTextBaseline, 9 * scale,
+            {
+                Text(line.lead)
+                    .font(textFont(p, 42 * scale * p.zoom, Weight::semibold).monospacedDigit())
+                    .foreground(p.accent),
+                Text(line.text).font(textFont(p, 28 * scale * p.zoom, Weight::medium)).foreground(p.ink),
+            })
+            .lineLimit(1)
+            .fixedSize()
+            .tag("footer.countdown");
+    });
+}
+
+View AppleWeatherMark(double size)
+{
+    // The system fonts draw the maker's logo at U+F8FF; here the logo is a symbol set in
+    // front of the word, at the size the text would give it.
+    return EnvironmentReader([size](const Environment& env) {
+        const CardPalette& p = cardPalette(env);
+        const Font font = Font::system(size * p.zoom, Weight::medium);
+        const QColor colour = withOpacity(p.secondary, 0.85);
+        return HStack(VAlign::lastTextBaseline, 0,
+            {
+                Symbol(QStringLiteral("applelogo"), font.size() * 0.8).foreground(colour),
+                Text(QStringLiteral(" Weather")).font(font).foreground(colour),
+            })
+            .fixedSize()
+            .tag("footer.mark");
+    });
 }
 
 } // namespace korvel

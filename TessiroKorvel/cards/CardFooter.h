@@ -20,3 +20,33 @@ QString compactTimeText(Moment moment, const LocalCalendar& calendar);
 QString degreesText(double temperature);
 
 } // namespace korvel
+
+#include "TessiroKorvel/cards/layout/View.h"
+#include "TessiroKorvel/model/CardKind.h"
+#include "TessiroKorvel/model/CountdownLine.h"
+
+#include <vector>
+
+namespace korvel {
+
+struct DashSnapshot;
+
+// The bottom strip of every basic card: countdown tags on the left, the update time and
+// the weather provider's mark on the right.
+struct CardFooter
+{
+    Moment now;
+    std::vector<CountdownLine> countdowns;
+    bool updated = false;
+    bool weatherMark = false;
+
+    static CardFooter forCard(const DashSnapshot& snapshot, CardKind kind, const LocalCalendar& calendar);
+    layout::View body() const;
+};
+
+// The first one or two countdown tags that fit the offered width, leading-aligned.
+layout::View CountdownTags(const std::vector<CountdownLine>& lines, double scale);
+layout::View CountdownTag(const CountdownLine& line, double scale);
+layout::View AppleWeatherMark(double size);
+
+} // namespace korvel

@@ -48,13 +48,14 @@ View CardFrame(CardKind kind, const DashSnapshot& snapshot, double height, const
     View card;
     switch (placement.value()) {
     case ImagePlacement::plain:
-        card = ZStack({ Fill(palette.background), grain, content(CardLayout { false, zoom }) }).environment(palette);
+        card = ZStack({ Fill(palette.background), grain, content(CardLayout { false, zoom }).tag("card.content") })
+                   .environment(palette);
         break;
     case ImagePlacement::alongside:
         card = HStack(VAlign::center, 0,
             {
                 FillingPicture(*picture).frame(720, height).clipped(),
-                ZStack({ Fill(palette.background), grain, content(CardLayout { true, zoom }) })
+                ZStack({ Fill(palette.background), grain, content(CardLayout { true, zoom }).tag("card.content") })
                     .frame(1200, height)
                     .environment(palette),
             });
@@ -75,6 +76,7 @@ View CardFrame(CardKind kind, const DashSnapshot& snapshot, double height, const
             FillingPicture(*picture).frame(1920, height).clipped(),
             shade,
             content(CardLayout { false, zoom })
+                .tag("card.content")
                 .frame(1920, height)
                 .environment(CardPalette::onPhotoWithInk(look.ink, look.type)),
         });

@@ -1,7 +1,7 @@
 #include "TessiroKorvel/cards/CardMarks.h"
 
 #include "TessiroKorvel/cards/CardColor.h"
-#include "TessiroKorvel/cards/CardPalette.h"
+#include "TessiroKorvel/cards/CardText.h"
 #include "TessiroKorvel/cards/layout/Shape.h"
 
 namespace korvel {
@@ -10,9 +10,8 @@ using namespace layout;
 
 View Rule()
 {
-    return EnvironmentReader([](const Environment& env) {
-        return Rectangle().fill(cardPalette(env).rule).frame(std::nullopt, 3);
-    });
+    return EnvironmentReader(
+        [](const Environment& env) { return Rectangle().fill(cardPalette(env).rule).frame(std::nullopt, 3); });
 }
 
 View Dot(const QString& hex, double size)

@@ -1,17 +1,74 @@
 #include "TessiroKorvel/cards/CardRenderer.h"
 
+#include "TessiroKorvel/cards/CardView.h"
+#include "TessiroKorvel/cards/layout/Layout.h"
+#include "TessiroKorvel/model/DashSnapshot.h"
 #include "frametv/Compositor.h"
 
 #include <QColorSpace>
 #include <QPainter>
+#include <cmath>
 
 namespace korvel {
 
 namespace {
 
 constexpr QSize cardPixels { 3840, 2160 };
+constexpr QSizeF cardPoints { 1920, 1080 };
+
+// The card's view framed at 1920 × 1080 with the colour scheme of its paper in force.
+std::optional<QImage> drawCard(CardKind kind, const DashSnapshot& snapshot, double scale, const LocalCalendar& calendar)
+{
+    if (!(scale > 0) || !std::isfinite(scale))
+        return std::nullopt;
+    const std::optional<layout::View> view = CardView(kind, snapshot, calendar);
+    if (!view)
+        return std::nullopt;
+    const layout::Environment env
+        = layout::Environment().withColorScheme(cardColorScheme(kind, snapshot, calendar)).with(calendar);
+    QImage image = layout::render(view->frame(cardPoints.width(), cardPoints.height()), cardPoints, scale, env);
+    if (image.isNull())
+        return std::nullopt;
+    return image;
+}
 
 } // namespace
+
+layout::ColorScheme cardColorScheme(CardKind kind, const DashSnapshot& snapshot, const LocalCalendar& calendar)
+{
+    return snapshot.lookForCard(kind, calendar).paper.isDark() ? layout::ColorScheme::dark : layout::ColorScheme::light;
+}
+
+std::optional<RenderedCard> renderCard(CardKind kind, const DashSnapshot& snapshot)
+{
+    return renderCard(kind, snapshot, LocalCalendar());
+}
+
+std::optional<RenderedCard> renderCard(CardKind kind, const DashSnapshot& snapshot, const LocalCalendar& calendar)
+{
+    std::optional<QImage> drawn = drawCard(kind, snapshot, 2.0, calendar);
+    if (!drawn)
+        return std::nullopt;
+    std::optional<QImage> image = upscaleCardImage(*drawn);
+    drawn.reset();
+    if (!image)
+        return std::nullopt;
+    std::optional<EncodedCard> encoded = encodeCardJPEG(*image);
+    if (!encoded)
+        return std::nullopt;
+    return RenderedCard { kind, std::move(encoded->jpeg), encoded->quality, std::move(*image) };
+}
+
+std::optional<QImage> renderCardPreview(CardKind kind, const DashSnapshot& snapshot, double width)
+{
+    return renderCardPreview(kind, snapshot, width, LocalCalendar());
+}
+
+std::optional<QImage> renderCardPreview(
+    CardKind kind, const DashSnapshot& snapshot, double width, const LocalCalendar& calendar)
+{
+    return drawCard(kind, snapshot, width / cardPoints.width(), calendar);
+}
 
 std::optional<QImage> upscaleCardImage(const QImage& image)
 {

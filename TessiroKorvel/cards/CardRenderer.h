@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TessiroKorvel/cards/layout/Environment.h"
 #include "TessiroKorvel/model/CardKind.h"
 
 #include <QByteArray>
@@ -11,6 +12,7 @@
 namespace korvel {
 
 struct DashSnapshot;
+class LocalCalendar;
 
 // One finished card.
 struct RenderedCard
@@ -35,11 +37,18 @@ struct EncodedCard
     double quality = 0;
 };
 
+// Dark for the night and plum papers, the evening paper counted in the evening.
+layout::ColorScheme cardColorScheme(CardKind kind, const DashSnapshot& snapshot, const LocalCalendar& calendar);
+
 // Draws one card and encodes it; none when drawing or every encoding fails. Safe to call
 // from several threads at once: each call builds its own tree and bitmap.
+// Dates are those of `calendar`; the default is the user's zone and locale.
 std::optional<RenderedCard> renderCard(CardKind kind, const DashSnapshot& snapshot);
+std::optional<RenderedCard> renderCard(CardKind kind, const DashSnapshot& snapshot, const LocalCalendar& calendar);
 // The same view `width` pixels wide, without the redraw and the JPEG.
 std::optional<QImage> renderCardPreview(CardKind kind, const DashSnapshot& snapshot, double width);
+std::optional<QImage> renderCardPreview(
+    CardKind kind, const DashSnapshot& snapshot, double width, const LocalCalendar& calendar);
 // Any picture stretched onto an opaque 3840 × 2160 bitmap over black.
 std::optional<QImage> upscaleCardImage(const QImage& image);
 // Runs the quality ladder; the default encoder is the Frame library's.

@@ -103,6 +103,14 @@ View onPhotoShadow(const View& view, const CardPalette& p)
     return view.shadow(withOpacity(Qt::black, 0.45), 10, 0, 3);
 }
 
+View fullWidth(const View& view, Alignment alignment)
+{
+    FlexFrame frame;
+    frame.maxWidth = infinity;
+    frame.alignment = alignment;
+    return view.frame(frame);
+}
+
 const LocalCalendar& cardCalendar(const Environment& env)
 {
     if (const LocalCalendar* calendar = env.find<LocalCalendar>())

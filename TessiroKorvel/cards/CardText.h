@@ -19,6 +19,9 @@ layout::Font textFont(const CardPalette& p, double size, Weight weight);
 // The drop shadow text and badges carry over a photo; nothing on paper.
 layout::View onPhotoShadow(const layout::View& view, const CardPalette& p);
 
+// `view` stretched to all the width it is offered, placed by `alignment`.
+layout::View fullWidth(const layout::View& view, layout::Alignment alignment);
+
 // The calendar a drawing pass formats its dates with, handed down the tree.
 const LocalCalendar& cardCalendar(const layout::Environment& env);
 

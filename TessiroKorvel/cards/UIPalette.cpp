@@ -4,10 +4,10 @@ namespace korvel {
 
 namespace UIPalette {
 
-#define KORVEL_UI_COLOUR(name, dark, light)                                                                           \
+#define KORVEL_UI_COLOUR(name, dark, light)                                                                            \
     const DynamicColor& name()                                                                                         \
     {                                                                                                                  \
-        static const DynamicColor c = dynamicColor(QStringLiteral(dark), QStringLiteral(light));                      \
+        static const DynamicColor c = dynamicColor(QStringLiteral(dark), QStringLiteral(light));                       \
         return c;                                                                                                      \
     }
 

@@ -48,8 +48,7 @@ View WeatherBadge(const WeatherReport& weather, double scale, bool compact)
                     chance,
                 }));
         }
-        return onPhotoShadow(VStack(HAlign::trailing, 6 * s, std::move(rows)).lineLimit(1).fixedSize(), p)
-            .tag("badge");
+        return onPhotoShadow(VStack(HAlign::trailing, 6 * s, std::move(rows)).lineLimit(1).fixedSize(), p).tag("badge");
     });
 }
 

@@ -1,5 +1,5 @@
-#include "TessiroKorvel/cards/CardColor.h"
 #include "TessiroKorvel/cards/CardPalette.h"
+#include "TessiroKorvel/cards/CardColor.h"
 
 #include <QSet>
 
@@ -38,22 +38,13 @@ TEST(CardPaletteTest, ReadsColourTextsLeniently)
     };
     const QColor grey = rgb(0x88, 0x88, 0x88);
     const Row rows[] = {
-        { QStringLiteral(" #E0544C "), rgb(224, 84, 76) },
-        { QStringLiteral("\t#E0544C\u00A0"), rgb(224, 84, 76) },
-        { QStringLiteral("E0544C"), rgb(224, 84, 76) },
-        { QStringLiteral("e0544c"), rgb(224, 84, 76) },
-        { QStringLiteral("##E0544C"), grey },
-        { QStringLiteral("#888"), rgb(0, 8, 136) },
-        { QStringLiteral("#FF123456"), rgb(0x12, 0x34, 0x56) },
-        { QStringLiteral("#+00FF00"), rgb(0, 255, 0) },
-        { QStringLiteral("-0"), rgb(0, 0, 0) },
-        { QStringLiteral("-1"), grey },
-        { QStringLiteral("+"), grey },
-        { QStringLiteral(""), grey },
-        { QStringLiteral("#"), grey },
-        { QStringLiteral("#GG0000"), grey },
-        { QStringLiteral("#E0544C\n"), grey },
-        { QStringLiteral("#FFFFFFFFFFFFFFFF"), rgb(255, 255, 255) },
+        { QStringLiteral(" #E0544C "), rgb(224, 84, 76) }, { QStringLiteral("\t#E0544C\u00A0"), rgb(224, 84, 76) },
+        { QStringLiteral("E0544C"), rgb(224, 84, 76) }, { QStringLiteral("e0544c"), rgb(224, 84, 76) },
+        { QStringLiteral("##E0544C"), grey }, { QStringLiteral("#888"), rgb(0, 8, 136) },
+        { QStringLiteral("#FF123456"), rgb(0x12, 0x34, 0x56) }, { QStringLiteral("#+00FF00"), rgb(0, 255, 0) },
+        { QStringLiteral("-0"), rgb(0, 0, 0) }, { QStringLiteral("-1"), grey }, { QStringLiteral("+"), grey },
+        { QStringLiteral(""), grey }, { QStringLiteral("#"), grey }, { QStringLiteral("#GG0000"), grey },
+        { QStringLiteral("#E0544C\n"), grey }, { QStringLiteral("#FFFFFFFFFFFFFFFF"), rgb(255, 255, 255) },
         { QStringLiteral("#1FFFFFFFFFFFFFFFF"), grey }, // beyond 64 bits
     };
     for (const Row& row : rows) {

@@ -1,7 +1,7 @@
 #include "TessiroKorvel/cards/CardRenderer.h"
 
-#include <QImageReader>
 #include <QBuffer>
+#include <QImageReader>
 
 #include <gtest/gtest.h>
 

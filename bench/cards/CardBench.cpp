@@ -1,0 +1,157 @@
+// Drawing cards: a whole card against its own JPEG step, and the starter deck one card
+// after another against all cards at once.
+
+#include "TessiroKorvel/cards/CardRenderer.h"
+#include "TessiroKorvel/model/DashSnapshot.h"
+#include "TessiroKorvel/model/DeckCard.h"
+#include "TessiroKorvel/model/SamplePicture.h"
+
+#include <QGuiApplication>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <thread>
+
+using namespace korvel;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+const LocalCalendar& benchCalendar()
+{
+    static const LocalCalendar calendar(QStringLiteral("America/New_York"), QStringLiteral("en_US"));
+    return calendar;
+}
+
+// The sample household with a picture behind the photo card, at 10:00 on a weekday.
+const DashSnapshot& sample()
+{
+    static const DashSnapshot snapshot = [] {
+        const Moment now = *benchCalendar().date(2026, 10, 14, 10, 0);
+        DashSnapshot s = DashSnapshot::makeSample(DashSettings::defaults(), now, benchCalendar());
+        if (std::optional<QImage> picture = drawSamplePicture(0, false))
+            s.backgrounds[CardKind::photo] = *picture;
+        return s;
+    }();
+    return snapshot;
+}
+
+// A whole card (layout, paint, upscale, ladder) against the JPEG ladder alone on the
+// same bitmap, timed in the same run.
+void BM_CardAgainstItsJpeg(benchmark::State& state, CardKind kind)
+{
+    const DashSnapshot& snapshot = sample();
+    double cardSeconds = 0;
+    double jpegSeconds = 0;
+    for (auto _ : state) {
+        const auto cardStart = Clock::now();
+        std::optional<RenderedCard> card = renderCard(kind, snapshot, benchCalendar());
+        const double card = secondsSince(cardStart);
+        if (!card) {
+            state.SkipWithError("the card did not draw");
+            return;
+        }
+        const auto jpegStart = Clock::now();
+        std::optional<EncodedCard> encoded = encodeCardJPEG(card->image);
+        const double jpeg = secondsSince(jpegStart);
+        benchmark::DoNotOptimize(encoded);
+        cardSeconds += card;
+        jpegSeconds += jpeg;
+        state.SetIterationTime(card);
+    }
+    const double n = double(state.iterations());
+    state.counters["card_ms"] = cardSeconds / n * 1000;
+    state.counters["jpeg_ms"] = jpegSeconds / n * 1000;
+    state.counters["card/jpeg"] = jpegSeconds > 0 ? cardSeconds / jpegSeconds : 0;
+}
+
+// The default deck's cards made from every starter that is drawn as a basic card.
+std::vector<CardKind> starterDeckKinds(DashSnapshot& snapshot)
+{
+    std::vector<DeckCard> deck;
+    for (const auto starter : DeckCard::Starter::allCases()) {
+        const DeckCard card = DeckCard::fromStarter(starter);
+        const std::optional<CardKind> plain = card.plainKind();
+        if (plain ? *plain != CardKind::month : card.style == GlanceStyle::picture)
+            deck.push_back(card);
+    }
+    snapshot.settings.deck = deck;
+    std::vector<CardKind> kinds;
+    for (size_t i = 0; i < deck.size(); ++i)
+        kinds.push_back(*CardKind::glanceKind(int(i) + 1));
+    return kinds;
+}
+
+void BM_StarterDeckSerialAgainstParallel(benchmark::State& state)
+{
+    DashSnapshot snapshot = sample();
+    const std::vector<CardKind> kinds = starterDeckKinds(snapshot);
+    for (CardKind kind : kinds)
+        if (std::optional<QImage> picture = drawSamplePicture(int(kind.index()), false))
+            snapshot.backgrounds[kind] = *picture;
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    double serialSeconds = 0;
+    double parallelSeconds = 0;
+    for (auto _ : state) {
+        const auto serialStart = Clock::now();
+        for (CardKind kind : kinds)
+            if (!renderCard(kind, snapshot, benchCalendar())) {
+                state.SkipWithError("a card did not draw");
+                return;
+            }
+        const double serial = secondsSince(serialStart);
+
+        const auto parallelStart = Clock::now();
+        std::vector<std::future<std::optional<RenderedCard>>> drawing;
+        for (CardKind kind : kinds)
+            drawing.push_back(std::async(
+                std::launch::async, [&snapshot, kind] { return renderCard(kind, snapshot, benchCalendar()); }));
+        for (auto& card : drawing)
+            benchmark::DoNotOptimize(card.get());
+        const double parallel = secondsSince(parallelStart);
+
+        serialSeconds += serial;
+        parallelSeconds += parallel;
+        state.SetIterationTime(parallel);
+    }
+    const double n = double(state.iterations());
+    state.counters["cards"] = double(kinds.size());
+    state.counters["cores"] = cores;
+    state.counters["serial_ms"] = serialSeconds / n * 1000;
+    state.counters["parallel_ms"] = parallelSeconds / n * 1000;
+    state.counters["speedup"] = parallelSeconds > 0 ? serialSeconds / parallelSeconds : 0;
+    state.counters["target"] = 0.7 * double(std::min<size_t>({ size_t(cores), size_t(6), kinds.size() }));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    for (CardKind kind :
+        { CardKind::today, CardKind::todo, CardKind::week, CardKind::weather, CardKind::news, CardKind::photo }) {
+        benchmark::RegisterBenchmark(
+            ("CardAgainstItsJpeg/" + kind.rawValueString()).toStdString().c_str(), BM_CardAgainstItsJpeg, kind)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(2.0);
+    }
+    benchmark::RegisterBenchmark("StarterDeckSerialAgainstParallel", BM_StarterDeckSerialAgainstParallel)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(3.0);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
