@@ -5,9 +5,9 @@
 #include "TessiroKorvel/model/DashSnapshot.h"
 #include "frametv/Compositor.h"
 
-#include <QColorSpace>
 #include <QPainter>
 #include <cmath>
+#include <mutex>
 
 namespace korvel {
 
@@ -16,11 +16,24 @@ namespace {
 constexpr QSize cardPixels { 3840, 2160 };
 constexpr QSizeF cardPoints { 1920, 1080 };
 
+// Qt draws glyphs above 64 pixels as paths, one fill per glyph on every card; nearly all
+// card text is larger than that at scale 2. Caching glyphs up to the largest heading makes
+// text a blit. Qt reads the limit once, at its first text, so it is set before any card.
+void cacheLargeGlyphs()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        if (!qEnvironmentVariableIsSet("QT_MAX_CACHED_GLYPH_SIZE"))
+            qputenv("QT_MAX_CACHED_GLYPH_SIZE", "640");
+    });
+}
+
 // The card's view framed at 1920 × 1080 with the colour scheme of its paper in force.
 std::optional<QImage> drawCard(CardKind kind, const DashSnapshot& snapshot, double scale, const LocalCalendar& calendar)
 {
     if (!(scale > 0) || !std::isfinite(scale))
         return std::nullopt;
+    cacheLargeGlyphs();
     const std::optional<layout::View> view = CardView(kind, snapshot, calendar);
     if (!view)
         return std::nullopt;
@@ -74,18 +87,14 @@ std::optional<QImage> upscaleCardImage(const QImage& image)
 {
     if (image.isNull())
         return std::nullopt;
+    // An opaque bitmap of the card's size already is its own redraw over black; sharing it
+    // saves a 33 MB copy per card.
+    if (image.size() == cardPixels && image.format() == QImage::Format_RGB32)
+        return image;
     QImage out(cardPixels, QImage::Format_RGB32);
     if (out.isNull())
         return std::nullopt;
-    out.setColorSpace(QColorSpace::SRgb);
     out.fill(Qt::black);
-    if (image.size() == cardPixels && !image.hasAlphaChannel()) {
-        // Already the card's size and opaque: a straight copy, with no resampling.
-        QPainter painter(&out);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.drawImage(QPoint(0, 0), image);
-        return out;
-    }
     QPainter painter(&out);
     painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
     painter.drawImage(QRect(QPoint(0, 0), cardPixels), image);

@@ -7,12 +7,13 @@
 #include "TessiroKorvel/model/SamplePicture.h"
 
 #include <QGuiApplication>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
-#include <future>
 #include <thread>
 
 using namespace korvel;
@@ -55,7 +56,7 @@ void BM_CardAgainstItsJpeg(benchmark::State& state, CardKind kind)
     for (auto _ : state) {
         const auto cardStart = Clock::now();
         std::optional<RenderedCard> card = renderCard(kind, snapshot, benchCalendar());
-        const double card = secondsSince(cardStart);
+        const double whole = secondsSince(cardStart);
         if (!card) {
             state.SkipWithError("the card did not draw");
             return;
@@ -64,9 +65,9 @@ void BM_CardAgainstItsJpeg(benchmark::State& state, CardKind kind)
         std::optional<EncodedCard> encoded = encodeCardJPEG(card->image);
         const double jpeg = secondsSince(jpegStart);
         benchmark::DoNotOptimize(encoded);
-        cardSeconds += card;
+        cardSeconds += whole;
         jpegSeconds += jpeg;
-        state.SetIterationTime(card);
+        state.SetIterationTime(whole);
     }
     const double n = double(state.iterations());
     state.counters["card_ms"] = cardSeconds / n * 1000;
@@ -99,6 +100,7 @@ void BM_StarterDeckSerialAgainstParallel(benchmark::State& state)
         if (std::optional<QImage> picture = drawSamplePicture(int(kind.index()), false))
             snapshot.backgrounds[kind] = *picture;
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    QThreadPool::globalInstance()->setMaxThreadCount(int(cores));
     double serialSeconds = 0;
     double parallelSeconds = 0;
     for (auto _ : state) {
