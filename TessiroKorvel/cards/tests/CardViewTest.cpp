@@ -2,6 +2,7 @@
 
 #include "TessiroKorvel/cards/CardColor.h"
 #include "TessiroKorvel/cards/CardMarks.h"
+#include "TessiroKorvel/cards/CardPalette.h"
 #include "TessiroKorvel/cards/CardRenderer.h"
 
 #include <QtConcurrent/QtConcurrentMap>
@@ -14,11 +15,11 @@ namespace {
 class CardViewTest : public ::testing::Test, protected CardsFixture
 {
 protected:
-    static DeckCard deckCard(GlanceStyle style, std::vector<Complication> slots)
+    static DeckCard deckCard(GlanceStyle style, std::vector<Complication> panel)
     {
         DeckCard card;
         card.style = style;
-        card.face.slotList = std::move(slots);
+        card.face.slotList = std::move(panel);
         return card;
     }
 
@@ -41,7 +42,8 @@ TEST_F(CardViewTest, DeckPositionsDrawAsTheirBasicCard)
 {
     DashSnapshot s = sample();
     DeckCard paperToday = deckCard(GlanceStyle::paper, { Complication::today });
-    paperToday.look = CardLook { Paper::night };
+    paperToday.look = CardLook();
+    paperToday.look->paper = Paper::night;
     s.settings.deck = {
         paperToday,
         deckCard(GlanceStyle::photo, { Complication::forecast }),

@@ -20,7 +20,7 @@ namespace {
 const CardKind basicKinds[] = { CardKind::today, CardKind::todo, CardKind::week, CardKind::weather, CardKind::news,
     CardKind::photo };
 
-class CardsRenderTest : public ::testing::TestWithParam<int>, protected CardsFixture
+class CardsRenderTest : public ::testing::TestWithParam<std::tuple<int, ImagePlacement::Case>>, protected CardsFixture
 {
 protected:
     static void keep(const RenderedCard& card, const QString& name)
@@ -46,9 +46,9 @@ protected:
 // alongside: each comes out a full-size JPEG under the cap, and the mat frames the card.
 TEST_P(CardsRenderTest, DrawsEveryBasicCardInTheLook)
 {
-    const NamedLook& named = NamedLook::builtIns().at(size_t(GetParam()));
-    const ImagePlacement placements[] = { ImagePlacement::plain, ImagePlacement::behind, ImagePlacement::alongside };
-    for (ImagePlacement placement : placements) {
+    const NamedLook& named = NamedLook::builtIns().at(size_t(std::get<0>(GetParam())));
+    const ImagePlacement placement = std::get<1>(GetParam());
+    {
         DashSnapshot s = sample();
         s.settings.look = named.look;
         s.settings.imagePlacement = placement;
@@ -89,7 +89,11 @@ TEST_P(CardsRenderTest, DrawsEveryBasicCardInTheLook)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(BuiltInLooks, CardsRenderTest, ::testing::Range(0, 4),
-    [](const ::testing::TestParamInfo<int>& info) {
-        return NamedLook::builtIns().at(size_t(info.param)).name.toStdString();
+INSTANTIATE_TEST_SUITE_P(BuiltInLooks, CardsRenderTest,
+    ::testing::Combine(::testing::Range(0, 4),
+        ::testing::Values(ImagePlacement::plain, ImagePlacement::behind, ImagePlacement::alongside)),
+    [](const ::testing::TestParamInfo<CardsRenderTest::ParamType>& info) {
+        return (NamedLook::builtIns().at(size_t(std::get<0>(info.param))).name + QLatin1Char('_')
+            + ImagePlacement(std::get<1>(info.param)).rawValueString())
+            .toStdString();
     });
