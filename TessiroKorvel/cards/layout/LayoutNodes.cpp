@@ -181,8 +181,17 @@ StackNode::Arranged StackNode::arrange(const ProposedSize& p, Ctx& ctx) const
     const double crossSize = before + after;
     out.measured.size = m_axis == Axis::horizontal ? QSizeF(cursor, crossSize) : QSizeF(crossSize, cursor);
 
+    // A stack states its alignment guide only when a child states one, as the stacks it
+    // imitates do; otherwise a padded stack would carry its inset into the frame around it.
+    auto anyStates = [&](auto guide) {
+        for (size_t i = 0; i < n; ++i)
+            if (out.children[i].measured.stated(guide))
+                return true;
+        return false;
+    };
     if (m_axis == Axis::vertical) {
-        out.measured.h[size_t(m_h)] = before;
+        if (anyStates(m_h))
+            out.measured.h[size_t(m_h)] = before;
         for (size_t i = 0; i < n; ++i)
             if (auto b = out.children[i].measured.stated(VAlign::firstTextBaseline)) {
                 out.measured.v[size_t(VAlign::firstTextBaseline)] = out.offsets[i].y() + *b;
@@ -205,7 +214,7 @@ StackNode::Arranged StackNode::arrange(const ProposedSize& p, Ctx& ctx) const
         out.measured.v[size_t(VAlign::firstTextBaseline)] = first;
         out.measured.v[size_t(VAlign::lastTextBaseline)] = last;
         const bool baseline = m_v == VAlign::firstTextBaseline || m_v == VAlign::lastTextBaseline;
-        if (!baseline || first || last)
+        if (baseline ? (first || last) : anyStates(m_v))
             out.measured.v[size_t(m_v)] = before;
     }
     return out;

@@ -74,14 +74,14 @@ TEST_F(CardLayoutTest, TodayShowsTheRowsThatFitAndCountsTheRest)
         bool compact;
         int events;
         int rows;
-        bool more;
+        const char* more;
     };
     const Row rows[] = {
-        { "regular, eight events", CardSize::regular, false, 8, 5, true },
-        { "regular, six events", CardSize::regular, false, 6, 6, false },
-        { "big, eight events", CardSize::big, false, 8, 4, true },
-        { "big compact, eight events", CardSize::big, true, 8, 3, true },
-        { "regular compact, five events", CardSize::regular, true, 5, 5, false },
+        { "regular, eight events", CardSize::regular, false, 8, 5, "+ 3 more" },
+        { "regular, six events", CardSize::regular, false, 6, 6, nullptr },
+        { "big, eight events", CardSize::big, false, 8, 4, "+ 4 more" },
+        { "big compact, eight events", CardSize::big, true, 8, 3, "+ 5 more" },
+        { "regular compact, five events", CardSize::regular, true, 5, 5, nullptr },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -90,6 +90,9 @@ TEST_F(CardLayoutTest, TodayShowsTheRowsThatFitAndCountsTheRest)
         const layout::LayoutResult result = layoutCard(CardKind::today, s);
         EXPECT_EQ(result.count("today.row"), row.rows);
         EXPECT_EQ(result.count("today.more"), row.more ? 1 : 0);
+        if (row.more) {
+            EXPECT_TRUE(hasText(result, QString::fromLatin1(row.more)));
+        }
         const QRectF content = *result.frame("card.content");
         EXPECT_EQ(content.width(), row.compact ? 1200 : 1920);
         // Rows sit inside the margins, the footer at the bottom margin.
@@ -146,6 +149,8 @@ TEST_F(CardLayoutTest, WeekShowsOneLinePerBusyDay)
         // Three events a day: two blocks and the rest count, or one block when compact.
         EXPECT_EQ(result.count("week.event"), row.days * (row.compact ? 1 : 2));
         EXPECT_EQ(result.count("week.rest"), row.days);
+        EXPECT_TRUE(hasText(result, row.compact ? QStringLiteral("+2") : QStringLiteral("+1")));
+        EXPECT_TRUE(hasText(result, QStringLiteral("Tmrw")));
         // Long titles are cut within their share of the line; the line stays inside the card.
         const QRectF content = *result.frame("card.content");
         for (const QRectF& day : result.frames("week.day"))
@@ -185,6 +190,9 @@ TEST_F(CardLayoutTest, TodoShowsTheRowsThatFit)
         const layout::LayoutResult result = layoutCard(CardKind::todo, s);
         EXPECT_EQ(result.count("todo.row"), row.rows);
         EXPECT_EQ(result.count("todo.more"), row.more ? 1 : 0);
+        if (row.more) {
+            EXPECT_TRUE(hasText(result, QStringLiteral("+ %1 more").arg(row.todos - row.rows)));
+        }
         EXPECT_EQ(result.count("todo.empty"), row.todos == 0 ? 1 : 0);
     }
 }
@@ -240,6 +248,8 @@ TEST_F(CardLayoutTest, WeatherShowsAColumnPerForecastDay)
     DashSnapshot missing = sample();
     missing.weather.reset();
     EXPECT_EQ(layoutCard(CardKind::weather, missing).count("weather.message"), 1);
+    EXPECT_TRUE(
+        hasText(layoutCard(CardKind::weather, missing), QStringLiteral("Pick a place in Sources \u203A Weather.")));
     EXPECT_EQ(layoutCard(CardKind::weather, missing).count("weather.column"), 0);
 }
 
@@ -282,6 +292,10 @@ TEST_F(CardLayoutTest, BadgeShrinksWhenCompactAndShowsRainFromThirtyPercent)
         w.days[1].precipChance = row.chance;
         const layout::LayoutResult result(WeatherBadge(w, 1, row.compact), QSizeF(1920, 1080));
         EXPECT_EQ(result.count("badge.chance"), row.percentage ? 1 : 0);
+        if (row.percentage) {
+            EXPECT_TRUE(hasText(result, QString::number(*row.chance) + QLatin1Char('%')));
+        }
+        EXPECT_TRUE(hasText(result, row.compact ? QStringLiteral("Tmrw") : QStringLiteral("Tomorrow")));
         const std::optional<QRectF> icon = result.frame(QStringLiteral("icon:cloud.sun.fill"));
         ASSERT_TRUE(icon.has_value());
         EXPECT_NEAR(icon->height(), row.icon, 0.01);
@@ -391,11 +405,15 @@ TEST_F(CardLayoutTest, NewsHeadingAndAges)
 {
     DashSnapshot s = sample();
     for (const char* source : { "One", "Two", "Three", "Four" })
-        s.headlines.push_back(Headline { QStringLiteral("x"), QString::fromLatin1(source), std::nullopt, std::nullopt });
+        s.headlines.push_back(
+            Headline { QStringLiteral("x"), QString::fromLatin1(source), std::nullopt, std::nullopt });
     EXPECT_EQ(layoutCard(CardKind::news, s).count("news.row"), 4);
+
+    EXPECT_TRUE(hasText(layoutCard(CardKind::news, s), QStringLiteral("Sample News \u00B7 Sample World \u00B7 One")));
 
     s.headlines.clear();
     EXPECT_EQ(layoutCard(CardKind::news, s).count("news.empty"), 1);
+    EXPECT_TRUE(hasText(layoutCard(CardKind::news, s), QStringLiteral("Headlines")));
 
     const Moment now = at(0, 10);
     const auto age = [&](double seconds) {

@@ -32,7 +32,8 @@ protected:
 
     static int distance(QRgb a, QColor b)
     {
-        return std::max({ std::abs(qRed(a) - b.red()), std::abs(qGreen(a) - b.green()), std::abs(qBlue(a) - b.blue()) });
+        return std::max(
+            { std::abs(qRed(a) - b.red()), std::abs(qGreen(a) - b.green()), std::abs(qBlue(a) - b.blue()) });
     }
 };
 
@@ -177,8 +178,7 @@ TEST_F(CardViewTest, DotsAndRulesTakeThePalettesColours)
     }
 
     const CardPalette night = CardPalette::forPaper(Paper::night, Ink::teal, CardType::classic);
-    const layout::LayoutResult rule(
-        Rule().tag("rule").environment(night), QSizeF(200, 20), layout::Environment());
+    const layout::LayoutResult rule(Rule().tag("rule").environment(night), QSizeF(200, 20), layout::Environment());
     EXPECT_EQ(rule.frame("rule")->height(), 3);
     EXPECT_EQ(rule.frame("rule")->width(), 200);
     // White at 0.14 over black.

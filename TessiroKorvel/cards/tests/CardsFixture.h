@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace korvel::testing {
 
 // The sample household on Wednesday 14 October 2026 at 10:00 in New York, in US English,
@@ -42,17 +44,23 @@ public:
     static void addPictures(DashSnapshot& s)
     {
         int seed = 0;
-        for (CardKind kind : { CardKind::today, CardKind::todo, CardKind::week, CardKind::weather, CardKind::news,
-                 CardKind::photo })
+        for (CardKind kind :
+            { CardKind::today, CardKind::todo, CardKind::week, CardKind::weather, CardKind::news, CardKind::photo })
             s.backgrounds[kind] = *drawSamplePicture(seed++, false);
+    }
+
+    static bool hasText(const layout::LayoutResult& result, const QString& text)
+    {
+        const auto& lines = result.texts();
+        return std::any_of(lines.begin(), lines.end(), [&](const auto& line) { return line.text == text; });
     }
 
     layout::LayoutResult layoutCard(CardKind kind, const DashSnapshot& s) const
     {
         const std::optional<layout::View> view = CardView(kind, s, calendar);
         EXPECT_TRUE(view.has_value());
-        return layout::LayoutResult(view.value_or(layout::View()).frame(1920, 1080), QSizeF(1920, 1080),
-            layout::Environment().with(calendar));
+        return layout::LayoutResult(
+            view.value_or(layout::View()).frame(1920, 1080), QSizeF(1920, 1080), layout::Environment().with(calendar));
     }
 };
 

@@ -17,8 +17,8 @@ using namespace korvel::testing;
 
 namespace {
 
-const CardKind basicKinds[] = { CardKind::today, CardKind::todo, CardKind::week, CardKind::weather, CardKind::news,
-    CardKind::photo };
+const CardKind basicKinds[]
+    = { CardKind::today, CardKind::todo, CardKind::week, CardKind::weather, CardKind::news, CardKind::photo };
 
 class CardsRenderTest : public ::testing::TestWithParam<std::tuple<int, ImagePlacement::Case>>, protected CardsFixture
 {
@@ -36,7 +36,8 @@ protected:
 
     static int distance(QRgb a, QColor b)
     {
-        return std::max({ std::abs(qRed(a) - b.red()), std::abs(qGreen(a) - b.green()), std::abs(qBlue(a) - b.blue()) });
+        return std::max(
+            { std::abs(qRed(a) - b.red()), std::abs(qGreen(a) - b.green()), std::abs(qBlue(a) - b.blue()) });
     }
 };
 
@@ -55,8 +56,8 @@ TEST_P(CardsRenderTest, DrawsEveryBasicCardInTheLook)
         if (placement != ImagePlacement::plain)
             addPictures(s);
         for (CardKind kind : basicKinds) {
-            const QString name = named.name + QLatin1Char('-') + placement.rawValueString() + QLatin1Char('-')
-                + kind.rawValueString();
+            const QString name
+                = named.name + QLatin1Char('-') + placement.rawValueString() + QLatin1Char('-') + kind.rawValueString();
             SCOPED_TRACE(name.toStdString());
             const std::optional<RenderedCard> card = renderCard(kind, s, calendar);
             ASSERT_TRUE(card.has_value());
@@ -79,7 +80,8 @@ TEST_P(CardsRenderTest, DrawsEveryBasicCardInTheLook)
                 EXPECT_LE(distance(image.pixel(3800, 2120), mat), 2);
                 EXPECT_LE(distance(image.pixel(114, 1000), border), 2);
                 EXPECT_LE(distance(image.pixel(3726, 1000), border), 2);
-            } else if (placement == ImagePlacement::plain || (placement == ImagePlacement::alongside && kind != CardKind::photo)) {
+            } else if (placement == ImagePlacement::plain
+                || (placement == ImagePlacement::alongside && kind != CardKind::photo)) {
                 // The paper shows in the top-right corner.
                 const CardLook look = s.lookForCard(kind, calendar);
                 const QColor paper = CardPalette::forPaper(look.paper, look.ink, look.type).background;

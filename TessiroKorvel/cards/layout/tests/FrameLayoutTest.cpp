@@ -87,6 +87,21 @@ TEST(FrameLayoutTest, PaddingPerEdge)
     EXPECT_EQ(r.frame("child")->topLeft() - r.rootFrame().topLeft(), QPointF(2, 6));
 }
 
+TEST(FrameLayoutTest, PaddedStackKeepsItsInsetInsideAnAlignedFrame)
+{
+    const LayoutResult column(VStack(HAlign::leading, 0, {box(10, 10).tag("child")})
+                                  .padding(EdgeInsets {30, 120, 0, 0})
+                                  .frame(FlexFrame {.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading()}),
+        QSizeF(400, 100));
+    EXPECT_EQ(column.frame("child")->topLeft(), QPointF(120, 30));
+
+    const LayoutResult row(HStack(VAlign::top, 0, {box(10, 10).tag("child")})
+                               .padding(EdgeInsets {30, 120, 0, 0})
+                               .frame(FlexFrame {.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading()}),
+        QSizeF(400, 100));
+    EXPECT_EQ(row.frame("child")->topLeft(), QPointF(120, 30));
+}
+
 TEST(FrameLayoutTest, FixedSizeKeepsTheIdealSizeAgainstASmallOffer)
 {
     const Text text = Text("A fairly long headline for the card").font(Font::system(30));
