@@ -1,8 +1,8 @@
 #include "ArtConnection.h"
 
 #include "ArtConnectionImpl.h"
+#include "ChannelSocket.h"
 #include "ReplyValues.h"
-#include "TimeLimit.h"
 #include "TvAddress.h"
 
 #include "platform/Log.h"
@@ -82,48 +82,31 @@ QCoro::Task<> ArtConnection::Impl::connect()
         co_return;
     const QUrl url = channelUrl(host, port, artChannelPath, clientName, token);
 
-    auto opened = korvel::WebSocketQueue::create();
-    task = opened;
-    opened->socket().setMaxAllowedIncomingMessageSize(maxMessageSize);
-    opened->socket().setMaxAllowedIncomingFrameSize(maxMessageSize);
-    std::shared_ptr<TvTrust> trust;
-    if (url.scheme() == QLatin1String("wss")) {
-        std::weak_ptr<korvel::WebSocketQueue> weak = opened;
-        trust = TvTrust::attach(opened->socket(), host, context.pins, [weak](const FrameError& error) {
-            if (auto queue = weak.lock())
-                queue->setFailure(std::make_exception_ptr(error));
-        });
-    }
-    opened->open(url);
+    const channel::Opened opened = channel::open(url, host, context.pins, [](QWebSocket& socket) {
+        socket.setMaxAllowedIncomingMessageSize(maxMessageSize);
+        socket.setMaxAllowedIncomingFrameSize(maxMessageSize);
+    });
+    task = opened.queue;
 
     const auto firstLimit = (port == ArtConnection::securePort && token) ? 15s : 60s;
     try {
-        WSFrame frame = co_await waitFor(QStringLiteral("ms.channel.connect (accept the prompt on the TV)"), firstLimit);
-        while (skippedBeforeConnect(frame.event))
-            frame = co_await waitFor(QStringLiteral("ms.channel.connect"), firstLimit);
-        if (frame.event == QLatin1String("ms.channel.unauthorized"))
-            throw FrameError::unauthorized();
-        if (frame.event != QLatin1String("ms.channel.connect"))
-            throw FrameError::connectionFailed(QStringLiteral("unexpected event %1: %2")
-                                                   .arg(frame.event, reply::redactedText(frame.json)));
-        auto data = frame.json.find("data");
-        if (data != frame.json.end()) {
-            if (auto issued = reply::text(*data, "token"); issued && !issued->isEmpty())
-                token = *issued;
-        }
+        std::function<QCoro::Task<WSFrame>(QString)> next
+            = [this, firstLimit](QString label) { return waitFor(std::move(label), firstLimit); };
+        if (auto issued = co_await channel::awaitAccept(std::move(next), skippedBeforeConnect))
+            token = *issued;
         for (int i = 0; i < 10; ++i) {
-            frame = co_await waitFor(QStringLiteral("ms.channel.ready"), timeout);
+            WSFrame frame = co_await waitFor(QStringLiteral("ms.channel.ready"), timeout);
             if (frame.event == QLatin1String("ms.error"))
                 throw FrameError::connectionFailed(describeData(frame.json));
             if (frame.event == QLatin1String("ms.channel.ready")) {
-                if (trust)
-                    trust->commit();
+                if (opened.trust)
+                    opened.trust->commit();
                 co_return;
             }
         }
         throw FrameError::connectionFailed(QStringLiteral("no ms.channel.ready"));
     } catch (...) {
-        closeIf(opened);
+        closeIf(opened.queue);
         throw;
     }
 }
@@ -134,22 +117,9 @@ QCoro::Task<WSFrame> ArtConnection::Impl::waitFor(QString label, std::chrono::mi
     auto current = task;
     if (!current)
         throw FrameError::notConnected();
-    korvel::CancelToken stop;
-    auto registration = stop.onCancel([current] { current->close(); });
-    std::optional<FrameError> failure;
-    korvel::WebSocketQueue::Message message;
-    try {
-        message = co_await vantrel::withTimeout(context.clock, limit, label, current->next(), stop);
-    } catch (const FrameError& error) {
-        failure = error;
-    } catch (const korvel::SocketError& error) {
-        failure = FrameError::connectionFailed(error.text());
-    }
-    if (failure) {
-        closeIf(current);
-        throw *failure;
-    }
-    co_return WSFrame::parse(message.data);
+    std::function<void()> dropIt = [this, current] { closeIf(current); };
+    co_return co_await channel::receive(current, context.clock, std::move(label), limit,
+        QWebSocketProtocol::CloseCodeNormal, std::move(dropIt));
 }
 
 QCoro::Task<> ArtConnection::Impl::sendText(nlohmann::json object)
@@ -157,12 +127,7 @@ QCoro::Task<> ArtConnection::Impl::sendText(nlohmann::json object)
     auto self = shared_from_this();
     if (!task)
         throw FrameError::notConnected();
-    const QString text = jsonText(object);
-    try {
-        task->sendText(text);
-    } catch (const korvel::SocketError& error) {
-        throw FrameError::connectionFailed(error.text());
-    }
+    channel::sendText(*task, jsonText(object));
     co_return;
 }
 
@@ -171,11 +136,7 @@ QCoro::Task<> ArtConnection::Impl::sendBinary(QByteArray bytes)
     auto self = shared_from_this();
     if (!task)
         throw FrameError::notConnected();
-    try {
-        task->sendBinary(bytes);
-    } catch (const korvel::SocketError& error) {
-        throw FrameError::connectionFailed(error.text());
-    }
+    channel::sendBinary(*task, bytes);
     co_return;
 }
 

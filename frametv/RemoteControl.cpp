@@ -1,12 +1,9 @@
 #include "RemoteControl.h"
 
+#include "frametv/ChannelSocket.h"
 #include "frametv/FrameError.h"
-#include "frametv/ReplyValues.h"
-#include "frametv/TimeLimit.h"
 #include "frametv/TvAddress.h"
-#include "frametv/TvTrust.h"
 #include "platform/Async.h"
-#include "platform/WebSocketQueue.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -87,40 +84,21 @@ QCoro::Task<> RemoteControl::Impl::connect()
         co_return;
     const QUrl url = channelUrl(host, port, remoteChannelPath, clientName, token);
 
-    auto opened = korvel::WebSocketQueue::create();
-    task = opened;
+    const channel::Opened opened = channel::open(url, host, context.pins);
+    task = opened.queue;
     issuedToken = false;
-    std::shared_ptr<TvTrust> trust;
-    if (url.scheme() == QLatin1String("wss")) {
-        std::weak_ptr<korvel::WebSocketQueue> weak = opened;
-        trust = TvTrust::attach(opened->socket(), host, context.pins, [weak](const FrameError& error) {
-            if (auto queue = weak.lock())
-                queue->setFailure(std::make_exception_ptr(error));
-        });
-    }
-    opened->open(url);
 
     try {
-        WSFrame frame
-            = co_await receiveFrame(QStringLiteral("ms.channel.connect (accept the prompt on the TV)"), connectTimeout);
-        while (skippedBeforeConnect(frame.event))
-            frame = co_await receiveFrame(QStringLiteral("ms.channel.connect"), connectTimeout);
-        if (frame.event == QLatin1String("ms.channel.unauthorized"))
-            throw FrameError::unauthorized();
-        if (frame.event != QLatin1String("ms.channel.connect"))
-            throw FrameError::connectionFailed(
-                QStringLiteral("unexpected event %1: %2").arg(frame.event, reply::redactedText(frame.json)));
-        auto data = frame.json.find("data");
-        if (data != frame.json.end() && data->is_object()) {
-            if (auto issued = reply::text(*data, "token"); issued && !issued->isEmpty()) {
-                issuedToken = !token || *token != *issued;
-                token = *issued;
-            }
+        std::function<QCoro::Task<WSFrame>(QString)> next
+            = [this](QString label) { return receiveFrame(std::move(label), connectTimeout); };
+        if (auto issued = co_await channel::awaitAccept(std::move(next), skippedBeforeConnect)) {
+            issuedToken = !token || *token != *issued;
+            token = *issued;
         }
-        if (trust)
-            trust->commit();
+        if (opened.trust)
+            opened.trust->commit();
     } catch (...) {
-        closeIf(opened);
+        closeIf(opened.queue);
         throw;
     }
 }
@@ -131,23 +109,9 @@ QCoro::Task<WSFrame> RemoteControl::Impl::receiveFrame(QString label, std::chron
     auto current = task;
     if (!current)
         throw FrameError::notConnected();
-    // The watchdog closes the socket it was started for, going away, when the limit passes.
-    korvel::CancelToken stop;
-    auto registration = stop.onCancel([current] { current->close(QWebSocketProtocol::CloseCodeGoingAway); });
-    std::optional<FrameError> failure;
-    korvel::WebSocketQueue::Message message;
-    try {
-        message = co_await vantrel::withTimeout(context.clock, limit, label, current->next(), stop);
-    } catch (const FrameError& error) {
-        failure = error;
-    } catch (const korvel::SocketError& error) {
-        failure = FrameError::connectionFailed(error.text());
-    }
-    if (failure) {
-        closeIf(current);
-        throw *failure;
-    }
-    co_return WSFrame::parse(message.data);
+    std::function<void()> dropIt = [this, current] { closeIf(current); };
+    co_return co_await channel::receive(current, context.clock, std::move(label), limit,
+        QWebSocketProtocol::CloseCodeGoingAway, std::move(dropIt));
 }
 
 QCoro::Task<> RemoteControl::Impl::sendText(nlohmann::json object)
@@ -155,11 +119,12 @@ QCoro::Task<> RemoteControl::Impl::sendText(nlohmann::json object)
     auto self = shared_from_this();
     if (!task)
         throw FrameError::notConnected();
+    // Unlike the art channel, a failed send drops the socket so the next command reconnects.
     std::optional<FrameError> failure;
     try {
-        task->sendText(jsonText(object));
-    } catch (const korvel::SocketError& error) {
-        failure = FrameError::connectionFailed(error.text());
+        channel::sendText(*task, jsonText(object));
+    } catch (const FrameError& error) {
+        failure = error;
     } catch (const std::exception& error) {
         failure = FrameError::connectionFailed(QString::fromUtf8(error.what()));
     }
