@@ -48,6 +48,17 @@ protected:
         return picture;
     }
 
+    // The art requests the TV received with this name, in order.
+    std::vector<nlohmann::json> requestsNamed(const char* name) const
+    {
+        std::vector<nlohmann::json> found;
+        for (const nlohmann::json& request : tv.seen.requests) {
+            if (request["request"] == name)
+                found.push_back(request);
+        }
+        return found;
+    }
+
     // Waits until the client waits on a timer of `left`, then lets it pass.
     void expire(std::chrono::milliseconds left)
     {

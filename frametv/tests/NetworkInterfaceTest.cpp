@@ -1,24 +1,10 @@
 #include "frametv/NetworkInterface.h"
+#include "SampleInterfaces.h"
 
 #include <gtest/gtest.h>
 
 using namespace vantrel;
-
-namespace {
-
-NetworkInterface iface(const char* name, const char* address, const char* mask, bool up = true, bool loopback = false)
-{
-    NetworkInterface out;
-    out.name = QString::fromLatin1(name);
-    out.address = *parseIPv4(QString::fromLatin1(address));
-    out.netmask = *parseIPv4(QString::fromLatin1(mask));
-    out.up = up;
-    out.loopback = loopback;
-    out.broadcast = !loopback;
-    return out;
-}
-
-} // namespace
+using vantrel::testing::laptopInterfaces;
 
 TEST(NetworkInterfaceTest, DefaultRouteWithTheLowestMetricWins)
 {
@@ -34,12 +20,7 @@ TEST(NetworkInterfaceTest, DefaultRouteWithTheLowestMetricWins)
 
 TEST(NetworkInterfaceTest, UsableInterfacesPutTheDefaultRouteFirst)
 {
-    const QList<NetworkInterface> all = {
-        iface("lo", "127.0.0.1", "255.0.0.0", true, true),
-        iface("docker0", "172.17.0.1", "255.255.0.0"),
-        iface("eth1", "10.0.0.2", "255.0.0.0", false),
-        iface("wlan0", "192.168.1.20", "255.255.255.0"),
-    };
+    const QList<NetworkInterface> all = laptopInterfaces();
     const QList<NetworkInterface> ordered = NetworkInterface::usable(all, QStringLiteral("wlan0"));
     ASSERT_EQ(ordered.size(), 2);
     EXPECT_EQ(ordered[0].name, QStringLiteral("wlan0"));

@@ -25,16 +25,6 @@ protected:
         return art->sendImage(jpeg, fileType, "none", "none", date, retries);
     }
 
-    std::vector<json> requestsNamed(const char* name) const
-    {
-        std::vector<json> found;
-        for (const json& request : tv.seen.requests) {
-            if (request["request"] == name)
-                found.push_back(request);
-        }
-        return found;
-    }
-
     QByteArray jpeg = QByteArray(1234567, Qt::Uninitialized);
     QDateTime date = QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9));
     std::unique_ptr<ArtConnection> art;

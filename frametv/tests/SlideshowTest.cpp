@@ -15,16 +15,6 @@ protected:
         art = connection();
     }
 
-    std::vector<json> requestsNamed(const char* name) const
-    {
-        std::vector<json> found;
-        for (const json& request : tv.seen.requests) {
-            if (request["request"] == name)
-                found.push_back(request);
-        }
-        return found;
-    }
-
     std::unique_ptr<ArtConnection> art;
 };
 

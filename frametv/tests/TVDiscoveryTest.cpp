@@ -2,6 +2,7 @@
 #include "frametv/testing/FakeFrameTv.h"
 #include "platform/Completion.h"
 #include "platform/testing/RunTask.h"
+#include "SampleInterfaces.h"
 
 #include <QRandomGenerator>
 
@@ -13,21 +14,11 @@ using namespace vantrel;
 using korvel::testing::runTask;
 using korvel::testing::runUntil;
 using korvel::testing::watch;
+using vantrel::testing::iface;
+using vantrel::testing::laptopInterfaces;
 using namespace std::chrono_literals;
 
 namespace {
-
-NetworkInterface iface(const char* name, const char* address, const char* mask, bool up = true, bool loopback = false)
-{
-    NetworkInterface out;
-    out.name = QString::fromLatin1(name);
-    out.address = *parseIPv4(QString::fromLatin1(address));
-    out.netmask = *parseIPv4(QString::fromLatin1(mask));
-    out.up = up;
-    out.loopback = loopback;
-    out.broadcast = !loopback;
-    return out;
-}
 
 NetworkEnvironment network(QList<NetworkInterface> interfaces, QString defaultRoute = {})
 {
@@ -75,19 +66,15 @@ TEST(TVDiscoveryTest, HostsOfTheLocalNetworkWithoutThisMachine)
 
 TEST(TVDiscoveryTest, PrefersTheDefaultRouteAndSkipsLoopbackAndDownInterfaces)
 {
-    const QList<NetworkInterface> interfaces = {
-        iface("lo", "127.0.0.1", "255.0.0.0", true, true),
-        iface("eth1", "10.0.0.2", "255.255.255.0"),
-        iface("wlan0", "192.168.1.20", "255.255.255.0"),
-        iface("eth2", "172.16.5.5", "255.255.255.0", false),
-    };
+    const QList<NetworkInterface> interfaces = laptopInterfaces();
     auto local = TVDiscovery::localIPv4(network(interfaces, QStringLiteral("wlan0")));
     ASSERT_TRUE(local);
     EXPECT_EQ(local->address, QStringLiteral("192.168.1.20"));
     EXPECT_EQ(local->netmask, QStringLiteral("255.255.255.0"));
-    EXPECT_EQ(TVDiscovery::localIPv4(network(interfaces))->address, QStringLiteral("10.0.0.2"));
-    EXPECT_EQ(TVDiscovery::localIPv4(network(interfaces, QStringLiteral("eth2")))->address, QStringLiteral("10.0.0.2"));
-    EXPECT_FALSE(TVDiscovery::localIPv4(network({ interfaces[0], interfaces[3] })));
+    EXPECT_EQ(TVDiscovery::localIPv4(network(interfaces))->address, QStringLiteral("172.17.0.1"));
+    EXPECT_EQ(TVDiscovery::localIPv4(network(interfaces))->netmask, QStringLiteral("255.255.0.0"));
+    EXPECT_EQ(TVDiscovery::localIPv4(network(interfaces, QStringLiteral("eth1")))->address, QStringLiteral("172.17.0.1"));
+    EXPECT_FALSE(TVDiscovery::localIPv4(network({ interfaces[0], interfaces[2] })));
     EXPECT_TRUE(TVDiscovery::hostAddresses(network({})).isEmpty());
 }
 

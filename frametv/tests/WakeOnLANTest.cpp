@@ -1,5 +1,6 @@
 #include "frametv/WakeOnLAN.h"
 #include "frametv/FrameError.h"
+#include "SampleInterfaces.h"
 
 #include <QNetworkDatagram>
 #include <QUdpSocket>
@@ -7,6 +8,8 @@
 #include <gtest/gtest.h>
 
 using namespace vantrel;
+using vantrel::testing::iface;
+using vantrel::testing::withoutBroadcast;
 
 namespace {
 
@@ -26,19 +29,6 @@ QString failure(const std::function<void()>& action)
         return error.description();
     }
     return QStringLiteral("no error");
-}
-
-NetworkInterface iface(
-    const char* name, const char* address, const char* mask, bool up, bool broadcast, bool loopback = false)
-{
-    NetworkInterface out;
-    out.name = QString::fromLatin1(name);
-    out.address = *parseIPv4(QString::fromLatin1(address));
-    out.netmask = *parseIPv4(QString::fromLatin1(mask));
-    out.up = up;
-    out.broadcast = broadcast;
-    out.loopback = loopback;
-    return out;
 }
 
 // A UDP socket on a loopback address that the packets are sent to.
@@ -90,12 +80,12 @@ TEST(WakeOnLANTest, RefusesWhatIsNotAnAddress)
 TEST(WakeOnLANTest, BroadcastAddressesComeFromInterfacesThatCanBroadcast)
 {
     const QList<NetworkInterface> interfaces = {
-        iface("lo", "127.0.0.1", "255.0.0.0", true, false, true),
-        iface("wlan0", "192.168.1.20", "255.255.255.0", true, true),
-        iface("eth0", "10.0.0.5", "255.0.0.0", true, true),
-        iface("eth1", "172.16.0.2", "255.255.0.0", false, true),
-        iface("tun0", "10.8.0.2", "255.255.255.0", true, false),
-        iface("wlan0", "192.168.1.21", "255.255.255.0", true, true),
+        iface("lo", "127.0.0.1", "255.0.0.0", true, true),
+        iface("wlan0", "192.168.1.20", "255.255.255.0"),
+        iface("eth0", "10.0.0.5", "255.0.0.0"),
+        iface("eth1", "172.16.0.2", "255.255.0.0", false),
+        withoutBroadcast(iface("tun0", "10.8.0.2", "255.255.255.0")),
+        iface("wlan0", "192.168.1.21", "255.255.255.0"),
     };
     EXPECT_EQ(WakeOnLAN::broadcastAddresses(interfaces),
         (QStringList { "255.255.255.255", "192.168.1.255", "10.255.255.255" }));
