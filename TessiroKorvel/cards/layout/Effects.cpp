@@ -126,15 +126,21 @@ void ShadowGroup::paint(QPainter& p) const
             gaussianBlur(alpha, sigma / factor, BlurEdges::transparent);
             Layer shadow = layer;
             shadow.image = QImage(alpha.size(), QImage::Format_ARGB32_Premultiplied);
+            // The tinted pixel for each coverage value, looked up rather than computed.
             const QRgb tint = qPremultiply(m_color.rgba());
+            QRgb lut[256];
+            for (uint k = 0; k < 256; ++k)
+                lut[k] = qRgba(int(qRed(tint) * k / 255), int(qGreen(tint) * k / 255), int(qBlue(tint) * k / 255),
+                    int(qAlpha(tint) * k / 255));
+            const qsizetype inStride = alpha.bytesPerLine();
+            const qsizetype outStride = shadow.image.bytesPerLine();
+            const uchar* in = alpha.constBits();
+            uchar* outBits = shadow.image.bits();
             for (int y = 0; y < alpha.height(); ++y) {
-                const uchar* a = alpha.constScanLine(y);
-                auto* out = reinterpret_cast<QRgb*>(shadow.image.scanLine(y));
-                for (int x = 0; x < alpha.width(); ++x) {
-                    const uint k = a[x];
-                    out[x] = qRgba(qRed(tint) * k / 255, qGreen(tint) * k / 255, qBlue(tint) * k / 255,
-                        qAlpha(tint) * k / 255);
-                }
+                const uchar* a = in + y * inStride;
+                auto* out = reinterpret_cast<QRgb*>(outBits + y * outStride);
+                for (int x = 0; x < alpha.width(); ++x)
+                    out[x] = lut[a[x]];
             }
             drawLayer(p, shadow, offset);
         }

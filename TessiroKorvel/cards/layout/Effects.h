@@ -10,6 +10,7 @@ namespace korvel::layout::detail {
 class OpacityGroup final : public PaintGroup
 {
 public:
+    bool covers(const QRectF&) const override { return false; }
     explicit OpacityGroup(double opacity) : m_opacity(opacity) { }
     void paint(QPainter& p) const override;
 
@@ -21,6 +22,7 @@ private:
 class TransformGroup final : public PaintGroup
 {
 public:
+    bool covers(const QRectF&) const override { return false; }
     explicit TransformGroup(QTransform t) : m_t(t) { }
     void paint(QPainter& p) const override;
     QRectF bounds() const override;
@@ -32,6 +34,10 @@ private:
 class ClipGroup final : public PaintGroup
 {
 public:
+    bool covers(const QRectF& area) const override
+    {
+        return m_isRect && m_path.boundingRect().contains(area) && PaintGroup::covers(area);
+    }
     ClipGroup(QPainterPath path, bool antialiased, bool isRect)
         : m_path(std::move(path)), m_antialiased(antialiased), m_isRect(isRect)
     {
@@ -49,6 +55,7 @@ private:
 class ShadowGroup final : public PaintGroup
 {
 public:
+    bool covers(const QRectF&) const override { return false; }
     ShadowGroup(QColor color, double radius, QPointF offset) : m_color(color), m_radius(radius), m_offset(offset) { }
     void paint(QPainter& p) const override;
     QRectF bounds() const override;
@@ -63,6 +70,7 @@ private:
 class BrightnessGroup final : public PaintGroup
 {
 public:
+    bool covers(const QRectF&) const override { return false; }
     explicit BrightnessGroup(double amount) : m_amount(amount) { }
     void paint(QPainter& p) const override;
 
@@ -74,6 +82,7 @@ private:
 class BlurGroup final : public PaintGroup
 {
 public:
+    bool covers(const QRectF&) const override { return false; }
     BlurGroup(double radius, bool opaque, QRectF rect) : m_radius(radius), m_opaque(opaque), m_rect(rect) { }
     void paint(QPainter& p) const override;
     QRectF bounds() const override;

@@ -79,7 +79,9 @@ QImage LayoutResult::render(double scale, QColor background) const
         std::max(1, int(std::lround(m_size.height() * scale))));
     QImage image(px, QImage::Format_RGB32);
     background.setAlpha(255);
-    image.fill(background);
+    // A card that starts with an opaque fill of its whole frame needs no background.
+    if (!m_paint->covers(QRectF(QPointF(0, 0), m_size)))
+        image.fill(background);
     QPainter p(&image);
     p.scale(double(px.width()) / m_size.width(), double(px.height()) / m_size.height());
     paint(p);

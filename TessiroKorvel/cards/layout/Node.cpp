@@ -93,6 +93,11 @@ QRectF PaintGroup::bounds() const
     return r;
 }
 
+bool PaintGroup::covers(const QRectF& area) const
+{
+    return !m_items.empty() && m_items.front()->covers(area);
+}
+
 void PaintGroup::paintItems(QPainter& p) const
 {
     for (const auto& item : m_items)

@@ -72,6 +72,8 @@ public:
     virtual void paint(QPainter& p) const = 0;
     // What this item may touch, in layout coordinates.
     virtual QRectF bounds() const = 0;
+    // Paints every pixel of `area` opaquely, so what was there before cannot show.
+    virtual bool covers(const QRectF&) const { return false; }
 };
 
 class PaintGroup : public PaintItem
@@ -87,6 +89,7 @@ public:
     }
     void paint(QPainter& p) const override { paintItems(p); }
     QRectF bounds() const override;
+    bool covers(const QRectF& area) const override;
 
 protected:
     void paintItems(QPainter& p) const;

@@ -24,6 +24,11 @@ public:
     ShapeItem(QPainterPath path, QRectF rect, Paint paint, std::optional<StrokeStyle> stroke)
         : m_path(std::move(path)), m_rect(rect), m_paint(std::move(paint)), m_stroke(std::move(stroke))
     {
+        // Rectangles are the one shape whose cover is known without rasterising.
+        m_isRect = m_path.elementCount() == 5 && m_path.boundingRect() == m_rect;
+        QPainterPath box;
+        box.addRect(m_rect);
+        m_isRect = m_isRect && m_path == box;
     }
 
     void paint(QPainter& p) const override
@@ -53,6 +58,12 @@ public:
         p.restore();
     }
 
+    bool covers(const QRectF& area) const override
+    {
+        const QColor* c = m_paint.color();
+        return !m_stroke && c && c->alpha() == 255 && m_isRect && m_rect.contains(area);
+    }
+
     QRectF bounds() const override
     {
         const double grow = m_stroke ? m_stroke->lineWidth * std::max(1.0, m_stroke->miterLimit / 2) : 1;
@@ -64,6 +75,7 @@ private:
     QRectF m_rect;
     Paint m_paint;
     std::optional<StrokeStyle> m_stroke;
+    bool m_isRect = false;
 };
 
 std::shared_ptr<const Node> shapeNode(std::shared_ptr<const InsetPath> path, std::optional<Paint> paint,

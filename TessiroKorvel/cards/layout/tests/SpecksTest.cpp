@@ -74,3 +74,32 @@ TEST(SpecksTest, ClippedSpecksStayInside)
     EXPECT_GT(inside, 50);
     EXPECT_EQ(outside, 0);
 }
+
+// Where two specks overlap, the later one lies on top, as with the painter, even when it
+// is the left one or starts on a lower row.
+TEST(SpecksTest, LaterSpeckLiesOnTopWhereTheyOverlap)
+{
+    const QColor blue(0, 0, 255), red(255, 0, 0);
+    struct Case
+    {
+        const char* name;
+        QRectF first;
+        QRectF second;
+    };
+    const Case cases[] = {
+        {"later one to the left", QRectF(6, 2, 8, 8), QRectF(2, 2, 8, 8)},
+        {"later one above", QRectF(2, 6, 8, 8), QRectF(2, 2, 8, 8)},
+        {"later one below", QRectF(2, 2, 8, 8), QRectF(2, 6, 8, 8)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QImage img(16, 16, QImage::Format_RGB32);
+        img.fill(QColor(128, 128, 128));
+        QPainter p(&img);
+        fillSpecks(p, {{c.first, blue}, {c.second, red}});
+        p.end();
+        const QPoint overlap = (c.first & c.second).center().toPoint();
+        EXPECT_EQ(img.pixelColor(overlap), red);
+        EXPECT_EQ(img.pixelColor(c.first.center().toPoint() * 2 - overlap), blue);
+    }
+}
