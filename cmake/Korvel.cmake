@@ -1,17 +1,29 @@
-# korvel_add_test(NAME <target> SOURCES <files…> LIBS <targets…> [LAUNCHER <command…>])
+# korvel_add_test(NAME <target> SOURCES <files…> LIBS <targets…> [CORE_APP] [LAUNCHER <command…>])
 # One GoogleTest binary; every test case becomes a CTest entry. Tests run
 # headless in a private XDG tree so they never touch the user's files.
+# CORE_APP runs the cases under a QCoreApplication instead of a
+# QGuiApplication, for binaries that draw no text and open no windows.
 # LAUNCHER wraps every run of the binary (for example a private keyring).
 function(korvel_add_test)
     if(NOT KORVEL_TESTS)
         return()
     endif()
-    cmake_parse_arguments(T "" "NAME;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;LAUNCHER" ${ARGN})
+    cmake_parse_arguments(T "CORE_APP" "NAME;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;LAUNCHER" ${ARGN})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()
+    set(testmain korvel_testmain)
+    if(T_CORE_APP)
+        set(testmain korvel_testmain_core)
+    endif()
     add_executable(${T_NAME} ${T_SOURCES})
-    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock korvel_testmain)
+    target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock ${testmain})
+    # Every case is a process of its own, and sanitized binaries carry over a
+    # million relative relocations (mostly UBSan's check data): a position
+    # dependent link spares the loader rewriting those pages at every start.
+    if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+        target_link_options(${T_NAME} PRIVATE -no-pie)
+    endif()
     # The variables reach the binary through `env` in front of it (and of any
     # LAUNCHER): a test's ENVIRONMENT property keeps only one variable once it
     # has passed through GoogleTest discovery.

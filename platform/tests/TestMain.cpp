@@ -2,8 +2,15 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QTemporaryDir>
+
+#ifdef KORVEL_TEST_CORE_APP
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#else
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#endif
 
 // Every test process gets its own XDG folders, so parallel cases never share
 // settings or support files, and nothing touches the real home.
@@ -23,6 +30,6 @@ int main(int argc, char** argv)
     qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
-    QGuiApplication app(argc, argv);
+    TestApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
