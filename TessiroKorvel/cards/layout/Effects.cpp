@@ -69,12 +69,12 @@ void drawLayer(QPainter& p, const Layer& layer, QPointF deviceOffset)
 
 // ---------------------------------------------------------------------------------------
 
-void OpacityGroup::paint(QPainter& p) const
+template <> void OpacityGroup::paint(QPainter& p) const
 {
-    if (m_opacity <= 0)
+    if (m_amount <= 0)
         return;
     p.save();
-    p.setOpacity(p.opacity() * std::min(m_opacity, 1.0));
+    p.setOpacity(p.opacity() * std::min(m_amount, 1.0));
     paintItems(p);
     p.restore();
 }
@@ -155,7 +155,7 @@ QRectF ShadowGroup::bounds() const
     return content.united(content.translated(m_offset).adjusted(-spread, -spread, spread, spread));
 }
 
-void BrightnessGroup::paint(QPainter& p) const
+template <> void BrightnessGroup::paint(QPainter& p) const
 {
     Layer layer = paintLayer(p, bounds(), 0, 0, 1, [this](QPainter& lp) { paintItems(lp); });
     if (layer.isNull())

@@ -6,23 +6,37 @@
 
 namespace korvel::layout::detail {
 
-// Multiplies the opacity of everything inside, each item on its own.
-class OpacityGroup final : public PaintGroup
+// A group whose effect changes what its children paint, so that an opaque child no
+// longer means an opaque group.
+class EffectGroup : public PaintGroup
 {
 public:
     bool covers(const QRectF&) const override { return false; }
-    explicit OpacityGroup(double opacity) : m_opacity(opacity) { }
+};
+
+// An effect set by one number.
+template <typename Kind> class AmountGroup final : public EffectGroup
+{
+public:
+    explicit AmountGroup(double amount) : m_amount(amount) { }
     void paint(QPainter& p) const override;
 
 private:
-    double m_opacity;
+    double m_amount;
 };
 
+// Multiplies the opacity of everything inside, each item on its own.
+using OpacityGroup = AmountGroup<struct OpacityKind>;
+template <> void OpacityGroup::paint(QPainter& p) const;
+
+// Adds the amount (−1…1) to every colour channel.
+using BrightnessGroup = AmountGroup<struct BrightnessKind>;
+template <> void BrightnessGroup::paint(QPainter& p) const;
+
 // Scales, mirrors or rotates what is inside, in layout coordinates.
-class TransformGroup final : public PaintGroup
+class TransformGroup final : public EffectGroup
 {
 public:
-    bool covers(const QRectF&) const override { return false; }
     explicit TransformGroup(QTransform t) : m_t(t) { }
     void paint(QPainter& p) const override;
     QRectF bounds() const override;
@@ -52,10 +66,9 @@ private:
 };
 
 // A drop shadow of the whole group: its silhouette, blurred and tinted, under it.
-class ShadowGroup final : public PaintGroup
+class ShadowGroup final : public EffectGroup
 {
 public:
-    bool covers(const QRectF&) const override { return false; }
     ShadowGroup(QColor color, double radius, QPointF offset) : m_color(color), m_radius(radius), m_offset(offset) { }
     void paint(QPainter& p) const override;
     QRectF bounds() const override;
@@ -66,23 +79,10 @@ private:
     QPointF m_offset;
 };
 
-// Adds `amount` (−1…1) to every colour channel.
-class BrightnessGroup final : public PaintGroup
-{
-public:
-    bool covers(const QRectF&) const override { return false; }
-    explicit BrightnessGroup(double amount) : m_amount(amount) { }
-    void paint(QPainter& p) const override;
-
-private:
-    double m_amount;
-};
-
 // Gaussian blur; an opaque one blurs within `rect` with its edges repeated outward.
-class BlurGroup final : public PaintGroup
+class BlurGroup final : public EffectGroup
 {
 public:
-    bool covers(const QRectF&) const override { return false; }
     BlurGroup(double radius, bool opaque, QRectF rect) : m_radius(radius), m_opaque(opaque), m_rect(rect) { }
     void paint(QPainter& p) const override;
     QRectF bounds() const override;

@@ -298,8 +298,23 @@ void ZStackNode::doPlace(const QRectF& rect, const ProposedSize& p, const Measur
 
 // ---------------------------------------------------------------------------------------
 
+Measured FramingNode::doMeasure(const ProposedSize& p, Ctx& ctx) const
+{
+    const Measured child = m_child->measure(childProposal(p), ctx);
+    const QSizeF size = frameSize(child.size, p);
+    const QPointF o = alignedOrigin(size, child, m_alignment);
+    return child.shifted(o.x(), o.y(), size);
+}
+
+void FramingNode::doPlace(const QRectF& rect, const ProposedSize& p, const Measured&, Ctx& ctx, PaintGroup& out) const
+{
+    const ProposedSize cp = childProposal(p);
+    const Measured child = m_child->measure(cp, ctx);
+    m_child->place(rect.topLeft() + alignedOrigin(rect.size(), child, m_alignment), cp, ctx, out);
+}
+
 FrameNode::FrameNode(NodePtr child, std::optional<double> w, std::optional<double> h, Alignment a)
-    : m_child(std::move(child)), m_w(w), m_h(h), m_alignment(a)
+    : FramingNode(std::move(child), a), m_w(w), m_h(h)
 {
     if (m_w)
         m_w = std::max(0.0, *m_w);
@@ -312,33 +327,18 @@ ProposedSize FrameNode::childProposal(const ProposedSize& p) const
     return {m_w ? m_w : p.width, m_h ? m_h : p.height};
 }
 
-Measured FrameNode::doMeasure(const ProposedSize& p, Ctx& ctx) const
+QSizeF FrameNode::frameSize(QSizeF child, const ProposedSize&) const
 {
-    const Measured child = m_child->measure(childProposal(p), ctx);
-    const QSizeF size(m_w.value_or(child.size.width()), m_h.value_or(child.size.height()));
-    const QPointF o = alignedOrigin(size, child, m_alignment);
-    return child.shifted(o.x(), o.y(), size);
-}
-
-void FrameNode::doPlace(const QRectF& rect, const ProposedSize& p, const Measured&, Ctx& ctx, PaintGroup& out) const
-{
-    const ProposedSize cp = childProposal(p);
-    const Measured child = m_child->measure(cp, ctx);
-    m_child->place(rect.topLeft() + alignedOrigin(rect.size(), child, m_alignment), cp, ctx, out);
+    return {m_w.value_or(child.width()), m_h.value_or(child.height())};
 }
 
 // ---------------------------------------------------------------------------------------
 
-FlexFrameNode::FlexFrameNode(NodePtr child, const FlexFrame& f) : m_child(std::move(child)), m_f(f) { }
-
 namespace {
 
-std::optional<double> flexChildProposal(std::optional<double> p, std::optional<double> lo,
-    std::optional<double> ideal, std::optional<double> hi)
+// `v` raised to `lo` and then lowered to `hi`, where they are given.
+double bounded(double v, std::optional<double> lo, std::optional<double> hi)
 {
-    if (!p)
-        return ideal;
-    double v = *p;
     if (lo)
         v = std::max(v, *lo);
     if (hi)
@@ -346,17 +346,19 @@ std::optional<double> flexChildProposal(std::optional<double> p, std::optional<d
     return v;
 }
 
+std::optional<double> flexChildProposal(std::optional<double> p, std::optional<double> lo,
+    std::optional<double> ideal, std::optional<double> hi)
+{
+    if (!p)
+        return ideal;
+    return bounded(*p, lo, hi);
+}
+
 double flexResult(double child, std::optional<double> p, std::optional<double> lo, std::optional<double> ideal,
     std::optional<double> hi)
 {
-    if (!p && ideal) {
-        double v = *ideal;
-        if (lo)
-            v = std::max(v, *lo);
-        if (hi)
-            v = std::min(v, *hi);
-        return v;
-    }
+    if (!p && ideal)
+        return bounded(*ideal, lo, hi);
     double v = child;
     if (lo)
         v = std::max(*lo, p ? std::min(v, *p) : v);
@@ -373,21 +375,10 @@ ProposedSize FlexFrameNode::childProposal(const ProposedSize& p) const
         flexChildProposal(p.height, m_f.minHeight, m_f.idealHeight, m_f.maxHeight)};
 }
 
-Measured FlexFrameNode::doMeasure(const ProposedSize& p, Ctx& ctx) const
+QSizeF FlexFrameNode::frameSize(QSizeF child, const ProposedSize& p) const
 {
-    const Measured child = m_child->measure(childProposal(p), ctx);
-    const QSizeF size(flexResult(child.size.width(), p.width, m_f.minWidth, m_f.idealWidth, m_f.maxWidth),
-        flexResult(child.size.height(), p.height, m_f.minHeight, m_f.idealHeight, m_f.maxHeight));
-    const QPointF o = alignedOrigin(size, child, m_f.alignment);
-    return child.shifted(o.x(), o.y(), size);
-}
-
-void FlexFrameNode::doPlace(const QRectF& rect, const ProposedSize& p, const Measured&, Ctx& ctx,
-    PaintGroup& out) const
-{
-    const ProposedSize cp = childProposal(p);
-    const Measured child = m_child->measure(cp, ctx);
-    m_child->place(rect.topLeft() + alignedOrigin(rect.size(), child, m_f.alignment), cp, ctx, out);
+    return {flexResult(child.width(), p.width, m_f.minWidth, m_f.idealWidth, m_f.maxWidth),
+        flexResult(child.height(), p.height, m_f.minHeight, m_f.idealHeight, m_f.maxHeight)};
 }
 
 // ---------------------------------------------------------------------------------------

@@ -255,87 +255,23 @@ private:
     std::vector<NodePtr> m_children;
 };
 
-// Fixed frame: `width`/`height` replace the proposal and the size on their axis.
-class FrameNode final : public Node
+// A modifier: one child, whose layout priority it keeps.
+class ModifierNode : public Node
 {
 public:
-    FrameNode(NodePtr child, std::optional<double> w, std::optional<double> h, Alignment a);
+    explicit ModifierNode(NodePtr child) : m_child(std::move(child)) { }
     double layoutPriority() const override { return m_child->layoutPriority(); }
 
 protected:
-    Measured doMeasure(const ProposedSize& p, Ctx& ctx) const override;
-    void doPlace(const QRectF& rect, const ProposedSize& p, const Measured& m, Ctx& ctx,
-        PaintGroup& out) const override;
-
-private:
-    ProposedSize childProposal(const ProposedSize& p) const;
-
     NodePtr m_child;
-    std::optional<double> m_w;
-    std::optional<double> m_h;
-    Alignment m_alignment;
 };
 
-class FlexFrameNode final : public Node
+// A modifier that measures and places its child as it is offered; kinds change only
+// the step they add to.
+class PassThroughNode : public ModifierNode
 {
 public:
-    FlexFrameNode(NodePtr child, const FlexFrame& f);
-    double layoutPriority() const override { return m_child->layoutPriority(); }
-
-protected:
-    Measured doMeasure(const ProposedSize& p, Ctx& ctx) const override;
-    void doPlace(const QRectF& rect, const ProposedSize& p, const Measured& m, Ctx& ctx,
-        PaintGroup& out) const override;
-
-private:
-    ProposedSize childProposal(const ProposedSize& p) const;
-
-    NodePtr m_child;
-    FlexFrame m_f;
-};
-
-class PaddingNode final : public Node
-{
-public:
-    PaddingNode(NodePtr child, EdgeInsets insets) : m_child(std::move(child)), m_insets(insets) { }
-    double layoutPriority() const override { return m_child->layoutPriority(); }
-
-protected:
-    Measured doMeasure(const ProposedSize& p, Ctx& ctx) const override;
-    void doPlace(const QRectF& rect, const ProposedSize& p, const Measured& m, Ctx& ctx,
-        PaintGroup& out) const override;
-
-private:
-    ProposedSize inner(const ProposedSize& p) const;
-
-    NodePtr m_child;
-    EdgeInsets m_insets;
-};
-
-class FixedSizeNode final : public Node
-{
-public:
-    FixedSizeNode(NodePtr child, bool h, bool v) : m_child(std::move(child)), m_h(h), m_v(v) { }
-    double layoutPriority() const override { return m_child->layoutPriority(); }
-
-protected:
-    Measured doMeasure(const ProposedSize& p, Ctx& ctx) const override;
-    void doPlace(const QRectF& rect, const ProposedSize& p, const Measured& m, Ctx& ctx,
-        PaintGroup& out) const override;
-
-private:
-    ProposedSize inner(const ProposedSize& p) const;
-
-    NodePtr m_child;
-    bool m_h;
-    bool m_v;
-};
-
-class PriorityNode final : public Node
-{
-public:
-    PriorityNode(NodePtr child, double priority) : m_child(std::move(child)), m_priority(priority) { }
-    double layoutPriority() const override { return m_priority; }
+    using ModifierNode::ModifierNode;
 
 protected:
     Measured doMeasure(const ProposedSize& p, Ctx& ctx) const override { return m_child->measure(p, ctx); }
@@ -344,20 +280,115 @@ protected:
     {
         m_child->place(rect.topLeft(), p, ctx, out);
     }
+};
+
+// A pass-through that stacks see through: around an empty view it is empty, around a
+// spacer it is that spacer.
+class TransparentNode : public PassThroughNode
+{
+public:
+    using PassThroughNode::PassThroughNode;
+    bool isEmpty() const override { return m_child->isEmpty(); }
+    const SpacerNode* asSpacer() const override { return m_child->asSpacer(); }
+    void placeSpacer(const QRectF& rect, Ctx& ctx) const override { m_child->placeSpacer(rect, ctx); }
+};
+
+// A frame proposes its child a size, takes a size of its own from the child's and
+// places the child in it on the alignment guides.
+class FramingNode : public ModifierNode
+{
+public:
+    FramingNode(NodePtr child, Alignment a) : ModifierNode(std::move(child)), m_alignment(a) { }
+
+protected:
+    virtual ProposedSize childProposal(const ProposedSize& p) const = 0;
+    virtual QSizeF frameSize(QSizeF child, const ProposedSize& p) const = 0;
+
+    Measured doMeasure(const ProposedSize& p, Ctx& ctx) const final;
+    void doPlace(const QRectF& rect, const ProposedSize& p, const Measured& m, Ctx& ctx,
+        PaintGroup& out) const final;
 
 private:
-    NodePtr m_child;
+    Alignment m_alignment;
+};
+
+// Fixed frame: `width`/`height` replace the proposal and the size on their axis.
+class FrameNode final : public FramingNode
+{
+public:
+    FrameNode(NodePtr child, std::optional<double> w, std::optional<double> h, Alignment a);
+
+protected:
+    ProposedSize childProposal(const ProposedSize& p) const override;
+    QSizeF frameSize(QSizeF child, const ProposedSize& p) const override;
+
+private:
+    std::optional<double> m_w;
+    std::optional<double> m_h;
+};
+
+class FlexFrameNode final : public FramingNode
+{
+public:
+    FlexFrameNode(NodePtr child, const FlexFrame& f) : FramingNode(std::move(child), f.alignment), m_f(f) { }
+
+protected:
+    ProposedSize childProposal(const ProposedSize& p) const override;
+    QSizeF frameSize(QSizeF child, const ProposedSize& p) const override;
+
+private:
+    FlexFrame m_f;
+};
+
+class PaddingNode final : public ModifierNode
+{
+public:
+    PaddingNode(NodePtr child, EdgeInsets insets) : ModifierNode(std::move(child)), m_insets(insets) { }
+
+protected:
+    Measured doMeasure(const ProposedSize& p, Ctx& ctx) const override;
+    void doPlace(const QRectF& rect, const ProposedSize& p, const Measured& m, Ctx& ctx,
+        PaintGroup& out) const override;
+
+private:
+    ProposedSize inner(const ProposedSize& p) const;
+
+    EdgeInsets m_insets;
+};
+
+class FixedSizeNode final : public ModifierNode
+{
+public:
+    FixedSizeNode(NodePtr child, bool h, bool v) : ModifierNode(std::move(child)), m_h(h), m_v(v) { }
+
+protected:
+    Measured doMeasure(const ProposedSize& p, Ctx& ctx) const override;
+    void doPlace(const QRectF& rect, const ProposedSize& p, const Measured& m, Ctx& ctx,
+        PaintGroup& out) const override;
+
+private:
+    ProposedSize inner(const ProposedSize& p) const;
+
+    bool m_h;
+    bool m_v;
+};
+
+class PriorityNode final : public PassThroughNode
+{
+public:
+    PriorityNode(NodePtr child, double priority) : PassThroughNode(std::move(child)), m_priority(priority) { }
+    double layoutPriority() const override { return m_priority; }
+
+private:
     double m_priority;
 };
 
-class OffsetNode final : public Node
+class OffsetNode final : public PassThroughNode
 {
 public:
-    OffsetNode(NodePtr child, QPointF offset) : m_child(std::move(child)), m_offset(offset) { }
-    double layoutPriority() const override { return m_child->layoutPriority(); }
+    OffsetNode(NodePtr child, QPointF offset) : PassThroughNode(std::move(child)), m_offset(offset) { }
 
 protected:
-    Measured doMeasure(const ProposedSize& p, Ctx& ctx) const override { return m_child->measure(p, ctx); }
     void doPlace(const QRectF& rect, const ProposedSize& p, const Measured&, Ctx& ctx,
         PaintGroup& out) const override
     {
@@ -365,7 +396,6 @@ protected:
     }
 
 private:
-    NodePtr m_child;
     QPointF m_offset;
 };
 
@@ -377,45 +407,33 @@ struct GuideRule
     std::function<double(const Measured&)> compute;
 };
 
-class GuideNode final : public Node
+class GuideNode final : public PassThroughNode
 {
 public:
-    GuideNode(NodePtr child, GuideRule rule) : m_child(std::move(child)), m_rule(std::move(rule)) { }
-    double layoutPriority() const override { return m_child->layoutPriority(); }
+    GuideNode(NodePtr child, GuideRule rule) : PassThroughNode(std::move(child)), m_rule(std::move(rule)) { }
 
 protected:
     Measured doMeasure(const ProposedSize& p, Ctx& ctx) const override;
-    void doPlace(const QRectF& rect, const ProposedSize& p, const Measured&, Ctx& ctx,
-        PaintGroup& out) const override
-    {
-        m_child->place(rect.topLeft(), p, ctx, out);
-    }
 
 private:
-    NodePtr m_child;
     GuideRule m_rule;
 };
 
-class TagNode final : public Node
+class TagNode final : public TransparentNode
 {
 public:
-    TagNode(NodePtr child, QString tag) : m_child(std::move(child)), m_tag(std::move(tag)) { }
-    double layoutPriority() const override { return m_child->layoutPriority(); }
-    bool isEmpty() const override { return m_child->isEmpty(); }
-    const SpacerNode* asSpacer() const override { return m_child->asSpacer(); }
+    TagNode(NodePtr child, QString tag) : TransparentNode(std::move(child)), m_tag(std::move(tag)) { }
     void placeSpacer(const QRectF& rect, Ctx& ctx) const override
     {
         ctx.tags.emplace_back(m_tag, rect);
-        m_child->placeSpacer(rect, ctx);
+        TransparentNode::placeSpacer(rect, ctx);
     }
 
 protected:
-    Measured doMeasure(const ProposedSize& p, Ctx& ctx) const override { return m_child->measure(p, ctx); }
     void doPlace(const QRectF& rect, const ProposedSize& p, const Measured& m, Ctx& ctx,
         PaintGroup& out) const override;
 
 private:
-    NodePtr m_child;
     QString m_tag;
 };
 
@@ -518,15 +536,11 @@ private:
     Builder m_build;
 };
 
-class EnvNode final : public Node
+class EnvNode final : public TransparentNode
 {
 public:
     using Change = std::function<Environment(const Environment&)>;
-    EnvNode(NodePtr child, Change change) : m_child(std::move(child)), m_change(std::move(change)) { }
-    double layoutPriority() const override { return m_child->layoutPriority(); }
-    bool isEmpty() const override { return m_child->isEmpty(); }
-    const SpacerNode* asSpacer() const override { return m_child->asSpacer(); }
-    void placeSpacer(const QRectF& rect, Ctx& ctx) const override { m_child->placeSpacer(rect, ctx); }
+    EnvNode(NodePtr child, Change change) : TransparentNode(std::move(child)), m_change(std::move(change)) { }
 
 protected:
     Measured doMeasure(const ProposedSize& p, Ctx& ctx) const override;
@@ -534,26 +548,22 @@ protected:
         PaintGroup& out) const override;
 
 private:
-    NodePtr m_child;
     Change m_change;
 };
 
 // Drawing-only modifiers: the child lays out as usual and its paint is wrapped in a
 // group that applies the effect.
-class EffectNode final : public Node
+class EffectNode final : public PassThroughNode
 {
 public:
     using MakeGroup = std::function<std::unique_ptr<PaintGroup>(const QRectF& rect)>;
-    EffectNode(NodePtr child, MakeGroup make) : m_child(std::move(child)), m_make(std::move(make)) { }
-    double layoutPriority() const override { return m_child->layoutPriority(); }
+    EffectNode(NodePtr child, MakeGroup make) : PassThroughNode(std::move(child)), m_make(std::move(make)) { }
 
 protected:
-    Measured doMeasure(const ProposedSize& p, Ctx& ctx) const override { return m_child->measure(p, ctx); }
     void doPlace(const QRectF& rect, const ProposedSize& p, const Measured& m, Ctx& ctx,
         PaintGroup& out) const override;
 
 private:
-    NodePtr m_child;
     MakeGroup m_make;
 };
 
