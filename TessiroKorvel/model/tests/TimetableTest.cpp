@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QDate>
 #include <algorithm>
+#include <limits>
 #include <tuple>
 
 using namespace korvel;
@@ -52,18 +54,25 @@ QString name(const QUuid& channel)
     return channel.toString();
 }
 
-// A wall-clock reading, comparable in calendar order.
-using Wall = std::tuple<int, int, int, int, int>;
-
-Wall wallOf(const LocalCalendar::Parts& p)
+// A wall-clock reading as minutes on a running count of calendar days, so readings
+// compare in calendar order and subtract to wall-clock minutes.
+qint64 wallMinutes(int year, int month, int day, int minuteOfDay)
 {
-    return { p.year, p.month, p.day, p.hour, p.minute };
+    return QDate(year, month, day).toJulianDay() * 1440 + minuteOfDay;
+}
+
+qint64 wallMinutesOf(const LocalCalendar::Parts& p)
+{
+    return wallMinutes(p.year, p.month, p.day, p.hour * 60 + p.minute);
 }
 
 // An independent account of when slots take effect: read the wall clock minute by
 // minute, and let a slot at wall time X on day D take effect at the first minute whose
 // reading is at or after (D, X). A skipped time thus lands on the next existing one
 // and a repeated one on its first occurrence, without asking the calendar to set times.
+// Hours whose ends read exactly an hour apart hold no clock change, so their minutes
+// follow from the reading at the start; only the hours around a change are read minute
+// by minute.
 class WallClockOracle
 {
 public:
@@ -71,16 +80,27 @@ public:
         : m_calendar(calendar)
         , m_from(from)
     {
-        Wall highest {};
-        for (Moment t = from; t <= to; t = t.plusSeconds(60)) {
-            highest = std::max(highest, wallOf(calendar.parts(t)));
+        qint64 highest = std::numeric_limits<qint64>::min();
+        const auto record = [&](qint64 reading) {
+            highest = std::max(highest, reading);
             m_highestSoFar.push_back(highest);
+        };
+        qint64 hourStart = wallMinutesOf(calendar.parts(from));
+        Moment t = from;
+        for (; t.plusSeconds(3600) <= to; t = t.plusSeconds(3600)) {
+            const qint64 hourEnd = wallMinutesOf(calendar.parts(t.plusSeconds(3600)));
+            for (int minute = 0; minute < 60; ++minute)
+                record(hourEnd - hourStart == 60 ? hourStart + minute
+                                                 : wallMinutesOf(calendar.parts(t.plusSeconds(60.0 * minute))));
+            hourStart = hourEnd;
         }
+        for (; t <= to; t = t.plusSeconds(60))
+            record(wallMinutesOf(calendar.parts(t)));
     }
 
     std::optional<Moment> effect(int year, int month, int day, int minuteOfDay) const
     {
-        const Wall key { year, month, day, minuteOfDay / 60, minuteOfDay % 60 };
+        const qint64 key = wallMinutes(year, month, day, minuteOfDay);
         const auto it = std::lower_bound(m_highestSoFar.begin(), m_highestSoFar.end(), key);
         if (it == m_highestSoFar.begin() || it == m_highestSoFar.end())
             return std::nullopt; // outside the scanned stretch
@@ -117,7 +137,7 @@ public:
 private:
     LocalCalendar m_calendar;
     Moment m_from;
-    std::vector<Wall> m_highestSoFar;
+    std::vector<qint64> m_highestSoFar;
 };
 
 struct Transition
@@ -193,10 +213,12 @@ TEST_P(TimetableAcrossClockChanges, ChannelInForceAndNextChangeFollowTheWallCloc
 
         // The channel in force only changes at a slot's effect, so checking at, just before
         // and between the effects over the days around the change checks every moment.
+        const Moment nearFrom = *calendar.addingDays(change, -2);
+        const Moment nearTo = *calendar.addingDays(change, 2);
         std::vector<Moment> probes;
         for (std::size_t i = 0; i < changes.size(); ++i) {
             const Moment at = changes[i].date;
-            if (at < *calendar.addingDays(change, -2) || at > *calendar.addingDays(change, 2))
+            if (at < nearFrom || at > nearTo)
                 continue;
             probes.push_back(at.plusSeconds(-1));
             probes.push_back(at);
@@ -208,6 +230,9 @@ TEST_P(TimetableAcrossClockChanges, ChannelInForceAndNextChangeFollowTheWallCloc
         for (Moment at = *calendar.addingDays(calendar.startOfDay(change), -1);
              at < *calendar.addingDays(calendar.startOfDay(change), 2); at = at.plusSeconds(3600))
             probes.push_back(at);
+        // Effects often fall on the hour: check each moment once.
+        std::sort(probes.begin(), probes.end());
+        probes.erase(std::unique(probes.begin(), probes.end()), probes.end());
 
         for (const Moment probe : probes) {
             QUuid expected = screen.defaultChannel;
