@@ -102,6 +102,21 @@ struct LocalCalendar::Impl
         return Moment::fromUDate(date);
     }
 
+    // Clears `calendar` and sets it to a calendar date at a wall time (month 1 to 12).
+    static std::optional<Moment> wallTime(
+        icu::Calendar& calendar, int year, int month, int day, int hour, int minute, int second)
+    {
+        calendar.clear();
+        calendar.set(UCAL_EXTENDED_YEAR, year);
+        calendar.set(UCAL_MONTH, month - 1);
+        calendar.set(UCAL_DATE, day);
+        calendar.set(UCAL_HOUR_OF_DAY, hour);
+        calendar.set(UCAL_MINUTE, minute);
+        calendar.set(UCAL_SECOND, second);
+        calendar.set(UCAL_MILLISECOND, 0);
+        return timeOf(calendar);
+    }
+
     std::shared_ptr<icu::SimpleDateFormat> formatter(const QString& key, bool skeleton) const
     {
         if (auto it = formatters.constFind(key); it != formatters.cend())
@@ -227,22 +242,20 @@ std::optional<Moment> LocalCalendar::settingTime(Moment day, int hour, int minut
 {
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
         return std::nullopt;
-    const Parts p = parts(day);
-    return date(p.year, p.month, p.day, hour, minute, second);
+    // One calendar reads the date and then takes the wall time: timetables set
+    // hundreds of times at once, and every calendar copy costs a zone copy too.
+    const auto calendar = d->at(day);
+    UErrorCode status = U_ZERO_ERROR;
+    const int year = calendar->get(UCAL_EXTENDED_YEAR, status);
+    const int month = calendar->get(UCAL_MONTH, status) + 1;
+    const int dayOfMonth = calendar->get(UCAL_DATE, status);
+    return Impl::wallTime(*calendar, year, month, dayOfMonth, hour, minute, second);
 }
 
 std::optional<Moment> LocalCalendar::date(int year, int month, int day, int hour, int minute, int second) const
 {
     std::unique_ptr<icu::Calendar> calendar(d->prototype->clone());
-    calendar->clear();
-    calendar->set(UCAL_EXTENDED_YEAR, year);
-    calendar->set(UCAL_MONTH, month - 1);
-    calendar->set(UCAL_DATE, day);
-    calendar->set(UCAL_HOUR_OF_DAY, hour);
-    calendar->set(UCAL_MINUTE, minute);
-    calendar->set(UCAL_SECOND, second);
-    calendar->set(UCAL_MILLISECOND, 0);
-    return Impl::timeOf(*calendar);
+    return Impl::wallTime(*calendar, year, month, day, hour, minute, second);
 }
 
 int LocalCalendar::wholeDaysBetween(Moment from, Moment to) const
