@@ -185,7 +185,7 @@ quint16 FakeFrameTv::plainPort() const
 
 bool FakeFrameTv::start(const QString& address, quint16 securePort, quint16 plainPort)
 {
-    if (m_certificatePem.isEmpty())
+    if (m_certificate.isNull())
         replaceCertificate();
     if (!address.isEmpty()) {
         QHostAddress host;
@@ -265,18 +265,18 @@ void FakeFrameTv::stopListening()
 void FakeFrameTv::replaceCertificate()
 {
     const auto made = SelfSignedCertificate::make(m_address.isNull() ? QStringLiteral("Fake Frame") : host());
-    m_certificatePem = made.certificate.toPem();
-    m_keyPem = made.key.toPem();
+    m_certificate = made.certificate;
+    m_key = made.key;
     applyCertificate();
 }
 
 void FakeFrameTv::applyCertificate()
 {
-    if (m_certificatePem.isEmpty())
+    if (m_certificate.isNull())
         return;
     QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
-    configuration.setLocalCertificate(QSslCertificate(m_certificatePem));
-    configuration.setPrivateKey(QSslKey(m_keyPem, QSsl::Ec));
+    configuration.setLocalCertificate(m_certificate);
+    configuration.setPrivateKey(m_key);
     configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
     if (m_oldTlsOnly) {
         configuration.setProtocol(QSsl::AnyProtocol);
@@ -298,7 +298,7 @@ void FakeFrameTv::setOldTlsOnly(bool on)
 
 QByteArray FakeFrameTv::certificateFingerprint() const
 {
-    return QCryptographicHash::hash(QSslCertificate(m_certificatePem).toDer(), QCryptographicHash::Sha256);
+    return QCryptographicHash::hash(m_certificate.toDer(), QCryptographicHash::Sha256);
 }
 
 void FakeFrameTv::on(const QString& request, ArtHandler handler)

@@ -4,6 +4,8 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
+#include <QSslCertificate>
+#include <QSslKey>
 #include <QString>
 #include <QStringList>
 #include <deque>
@@ -206,8 +208,9 @@ private:
 
     QHostAddress m_address;
     QString m_error;
-    QByteArray m_certificatePem;
-    QByteArray m_keyPem;
+    // Kept parsed: each parse of a certificate or key costs OpenSSL 3 a decoder search.
+    QSslCertificate m_certificate;
+    QSslKey m_key;
     std::unique_ptr<QWebSocketServer> m_secureChannels;
     std::unique_ptr<QWebSocketServer> m_plainChannels;
     std::unique_ptr<QTcpServer> m_http;

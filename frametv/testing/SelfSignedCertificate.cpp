@@ -2,7 +2,6 @@
 
 #include <memory>
 #include <openssl/evp.h>
-#include <openssl/pem.h>
 #include <openssl/rand.h>
 #include <openssl/x509.h>
 #include <stdexcept>
@@ -14,15 +13,7 @@ struct Free
 {
     void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
     void operator()(X509* certificate) const { X509_free(certificate); }
-    void operator()(BIO* bio) const { BIO_free(bio); }
 };
-
-QByteArray drain(BIO* bio)
-{
-    char* data = nullptr;
-    const long length = BIO_get_mem_data(bio, &data);
-    return QByteArray(data, length);
-}
 
 void check(bool ok, const char* what)
 {
@@ -55,13 +46,15 @@ SelfSignedCertificate SelfSignedCertificate::make(const QString& commonName)
     X509_set_issuer_name(certificate.get(), name);
     check(X509_sign(certificate.get(), key.get(), EVP_sha256()) > 0, "signature");
 
-    std::unique_ptr<BIO, Free> certificatePem(BIO_new(BIO_s_mem()));
-    std::unique_ptr<BIO, Free> keyPem(BIO_new(BIO_s_mem()));
-    check(PEM_write_bio_X509(certificatePem.get(), certificate.get()) == 1, "certificate PEM");
-    check(PEM_write_bio_PrivateKey(keyPem.get(), key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1, "key PEM");
+    // DER and a handle: a PEM round trip would decode the key again, which is slow in OpenSSL 3.
+    unsigned char* der = nullptr;
+    const int derLength = i2d_X509(certificate.get(), &der);
+    check(derLength > 0, "certificate DER");
+    const QByteArray certificateDer(reinterpret_cast<const char*>(der), derLength);
+    OPENSSL_free(der);
 
-    SelfSignedCertificate result{QSslCertificate(drain(certificatePem.get()), QSsl::Pem),
-                                 QSslKey(drain(keyPem.get()), QSsl::Ec, QSsl::Pem)};
+    SelfSignedCertificate result{QSslCertificate(certificateDer, QSsl::Der),
+                                 QSslKey(Qt::HANDLE(key.release()), QSsl::PrivateKey)};
     check(!result.certificate.isNull() && !result.key.isNull(), "Qt conversion");
     return result;
 }

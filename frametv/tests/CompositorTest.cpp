@@ -89,6 +89,12 @@ QByteArray encodeHeic(const QImage& picture, heif_orientation orientation)
     return bytes;
 }
 
+// Pictures drawn on the full canvas are kept small: the geometry depends on their shape only, and
+// scaling a few million pixels under the sanitizers costs seconds. These land exactly where a
+// 4000 × 3000 photo and an 8000 × 999 panorama do.
+constexpr QSize photo { 400, 300 };
+constexpr QSize panorama { 969, 121 };
+
 // Left half red, right half blue.
 QImage twoColours(QSize size)
 {
@@ -126,6 +132,13 @@ TEST(CompositorTest, GeometryOfTheFramingCases)
         { "8000x999 panorama", { 8000, 999 }, options(0.06, false), { 3840, 2160 }, 130, QRectF(130, 856, 3580, 447),
             QRectF(111.5, 837.5, 3617, 484), 5, Place::bottomBand, { 3526, 336, 184, 184 }, 184 },
         { "4000x3000 filled", { 4000, 3000 }, options(0.06, true), { 3840, 2160 }, 130, QRectF(130, -262.5, 3580, 2685),
+            QRectF(111.5, 111.5, 3617, 1937), 5, Place::corner, { 3630.08, 25.92, 184, 184 }, 184 },
+        // The small stand-ins the drawing tests use land in the same places.
+        { "photo stand-in fitted", photo, options(0.06, false), { 3840, 2160 }, 130, QRectF(653, 130, 2533, 1900),
+            QRectF(634.5, 111.5, 2570, 1937), 5, Place::rightBand, { 3421, 130, 184, 184 }, 184 },
+        { "panorama stand-in", panorama, options(0.06, false), { 3840, 2160 }, 130, QRectF(130, 856, 3580, 447),
+            QRectF(111.5, 837.5, 3617, 484), 5, Place::bottomBand, { 3526, 336, 184, 184 }, 184 },
+        { "photo stand-in filled", photo, options(0.06, true), { 3840, 2160 }, 130, QRectF(130, -262.5, 3580, 2685),
             QRectF(111.5, 111.5, 3617, 1937), 5, Place::corner, { 3630.08, 25.92, 184, 184 }, 184 },
         { "filled, border 0.12", { 4000, 3000 }, options(0.12, true), { 3840, 2160 }, 259, std::nullopt, std::nullopt,
             0, Place::corner, { 3618.5, 37.5, 184, 184 }, 184 },
@@ -168,7 +181,7 @@ TEST(CompositorTest, FittedPictureIsDrawnInItsBezelWithLineAndCode)
 {
     const RGB bezel { 0.1, 0.15, 0.3 };
     const QImage framed = Compositor::compose(
-        flat({ 4000, 3000 }, Qt::red), BezelOptions {}, QStringLiteral("https://example.org/p/1"), bezel);
+        flat(photo, Qt::red), BezelOptions {}, QStringLiteral("https://example.org/p/1"), bezel);
     ASSERT_EQ(framed.size(), QSize(3840, 2160));
     EXPECT_FALSE(framed.hasAlphaChannel());
 
@@ -195,7 +208,7 @@ TEST(CompositorTest, FilledPictureIsCroppedToTheInsideAndCodeSitsOnAWhiteCard)
 {
     const RGB bezel { 0.5, 0.5, 0.5 };
     const QImage framed
-        = Compositor::compose(flat({ 4000, 3000 }, Qt::green), options(0.06, true), QStringLiteral("corner"), bezel);
+        = Compositor::compose(flat(photo, Qt::green), options(0.06, true), QStringLiteral("corner"), bezel);
     ASSERT_FALSE(framed.isNull());
     const QRgb bezelPx = rgbOf(bezel);
     EXPECT_LE(channelDistance(framed.pixel(2000, 125), bezelPx), 1); // above the inside: cropped
@@ -218,11 +231,11 @@ TEST(CompositorTest, BandCodeUsesTheLineColourMadeToStandOut)
     BezelOptions light;
     light.lineColor = RGB { 1, 1, 1 };
     const RGB bezel { 0.85, 0.85, 0.85 };
-    const QImage framed = Compositor::compose(flat({ 8000, 999 }, Qt::black), light, QStringLiteral("band"), bezel);
+    const QImage framed = Compositor::compose(flat(panorama, Qt::black), light, QStringLiteral("band"), bezel);
     const RGB ink = Compositor::contrastingColor(RGB { 1, 1, 1 }, bezel);
     // The line keeps the given colour.
     EXPECT_EQ(framed.pixel(1000, 2160 - 837 - 3), qRgb(255, 255, 255));
-    const Compositor::Layout layout = Compositor::layout({ 8000, 999 }, light, true);
+    const Compositor::Layout layout = Compositor::layout(panorama, light, true);
     bool sawInk = false;
     for (int y = int(layout.qr.top()); y < int(layout.qr.bottom()) && !sawInk; ++y) {
         for (int x = int(layout.qr.left()); x < int(layout.qr.right()); ++x) {
@@ -240,19 +253,22 @@ TEST(CompositorTest, BandCodeUsesTheLineColourMadeToStandOut)
 
 TEST(CompositorTest, CodeThatCannotBeMadeIsLeftOut)
 {
+    // A quarter-size canvas is enough to compare whole pictures; a short text does get a code there.
+    const QSize canvas { 960, 540 };
     const RGB bezel { 0.2, 0.2, 0.2 };
-    const QImage withCode
-        = Compositor::compose(flat({ 4000, 3000 }, Qt::red), BezelOptions {}, QString(5000, u'x'), bezel);
-    const QImage without = Compositor::compose(flat({ 4000, 3000 }, Qt::red), BezelOptions {}, std::nullopt, bezel);
+    const QImage picture = flat(photo, Qt::red);
+    const QImage withCode = Compositor::compose(picture, BezelOptions {}, QString(5000, u'x'), bezel, canvas);
+    const QImage without = Compositor::compose(picture, BezelOptions {}, std::nullopt, bezel, canvas);
     ASSERT_FALSE(withCode.isNull());
     EXPECT_EQ(withCode, without);
+    EXPECT_NE(Compositor::compose(picture, BezelOptions {}, QStringLiteral("x"), bezel, canvas), without);
 }
 
 TEST(CompositorTest, OverlayLeavesATransparentWindow)
 {
     const RGB bezel { 0.3, 0.2, 0.1 };
     const auto [overlay, window]
-        = Compositor::bezelOverlay(flat({ 8000, 999 }, Qt::red), BezelOptions {}, QStringLiteral("o"), bezel);
+        = Compositor::bezelOverlay(flat(panorama, Qt::red), BezelOptions {}, QStringLiteral("o"), bezel);
     ASSERT_FALSE(overlay.isNull());
     expectRect(window, QRectF(130, 857, 3580, 447));
     EXPECT_EQ(qAlpha(overlay.pixel(1000, 1000)), 0);
@@ -261,7 +277,7 @@ TEST(CompositorTest, OverlayLeavesATransparentWindow)
 
     // Without a border nothing is filled: outside the window stays transparent too.
     const auto [bare, bareWindow]
-        = Compositor::bezelOverlay(flat({ 8000, 999 }, Qt::red), options(0, false), std::nullopt, bezel);
+        = Compositor::bezelOverlay(flat(panorama, Qt::red), options(0, false), std::nullopt, bezel);
     expectRect(bareWindow, QRectF(0, 840, 3840, 480));
     EXPECT_EQ(qAlpha(bare.pixel(10, 10)), 0);
 

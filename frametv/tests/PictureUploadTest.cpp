@@ -16,8 +16,9 @@ protected:
     {
         FakeTvFixture::SetUp();
         art = connection();
-        for (int i = 0; i < jpeg.size(); ++i)
-            jpeg[i] = char(i * 7);
+        char* bytes = jpeg.data(); // one detach, not one per byte
+        for (qsizetype i = 0; i < jpeg.size(); ++i)
+            bytes[i] = char(i * 7);
     }
 
     QCoro::Task<QString> upload(QString fileType = QStringLiteral("jpg"), int retries = 0)

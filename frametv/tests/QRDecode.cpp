@@ -4,23 +4,33 @@
 
 #include <zbar.h>
 
+#include <algorithm>
 #include <memory>
 
 using namespace zbar;
 
 QList<DecodedQR> decodeQR(const QImage& picture)
 {
-    QImage flat(picture.size(), QImage::Format_RGB32);
-    flat.fill(Qt::white);
-    {
+    QImage grey;
+    if (picture.hasAlphaChannel()) {
+        QImage flat(picture.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
         QPainter painter(&flat);
         painter.drawImage(0, 0, picture);
+        painter.end();
+        grey = flat.convertToFormat(QImage::Format_Grayscale8);
+    } else {
+        grey = picture.convertToFormat(QImage::Format_Grayscale8);
     }
-    const QImage grey = flat.convertToFormat(QImage::Format_Grayscale8);
+    // zbar wants the rows packed; a canvas's rows usually are already.
     QByteArray luma;
-    luma.reserve(grey.width() * grey.height());
-    for (int y = 0; y < grey.height(); ++y)
-        luma.append(reinterpret_cast<const char*>(grey.constScanLine(y)), grey.width());
+    if (grey.bytesPerLine() == grey.width()) {
+        luma = QByteArray::fromRawData(reinterpret_cast<const char*>(grey.constBits()), grey.width() * grey.height());
+    } else {
+        luma.reserve(grey.width() * grey.height());
+        for (int y = 0; y < grey.height(); ++y)
+            luma.append(reinterpret_cast<const char*>(grey.constScanLine(y)), grey.width());
+    }
 
     std::unique_ptr<zbar_image_scanner_t, decltype(&zbar_image_scanner_destroy)> scanner(
         zbar_image_scanner_create(), &zbar_image_scanner_destroy);
@@ -29,6 +39,10 @@ QList<DecodedQR> decodeQR(const QImage& picture)
     // Raw bytes, so UTF-8 texts come back unchanged; light-on-dark codes are read too.
     zbar_image_scanner_set_config(scanner.get(), ZBAR_QRCODE, ZBAR_CFG_BINARY, 1);
     zbar_image_scanner_set_config(scanner.get(), ZBAR_NONE, ZBAR_CFG_TEST_INVERTED, 1);
+    // On a full canvas a code's modules are several pixels wide: every other line still finds it, in half the time.
+    const int density = std::max(1, std::min(grey.width(), grey.height()) / 1000);
+    zbar_image_scanner_set_config(scanner.get(), ZBAR_NONE, ZBAR_CFG_X_DENSITY, density);
+    zbar_image_scanner_set_config(scanner.get(), ZBAR_NONE, ZBAR_CFG_Y_DENSITY, density);
     std::unique_ptr<zbar_image_t, decltype(&zbar_image_destroy)> image(zbar_image_create(), &zbar_image_destroy);
     zbar_image_set_format(image.get(), zbar_fourcc('Y', '8', '0', '0'));
     zbar_image_set_size(image.get(), unsigned(grey.width()), unsigned(grey.height()));
