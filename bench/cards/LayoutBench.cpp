@@ -5,14 +5,11 @@
 
 #include "TessiroKorvel/cards/layout/Image.h"
 #include "TessiroKorvel/cards/layout/Layout.h"
-#include "TessiroKorvel/cards/layout/Shape.h"
-#include "TessiroKorvel/cards/layout/Specks.h"
-#include "TessiroKorvel/cards/layout/Text.h"
+#include "TessiroKorvel/cards/layout/testing/SampleCard.h"
 
 #include "frametv/Compositor.h"
 
 #include <QGuiApplication>
-#include <QPainter>
 
 #include <benchmark/benchmark.h>
 
@@ -23,94 +20,29 @@
 #include <string>
 
 using namespace korvel::layout;
+using namespace korvel::testing;
 
 namespace {
 
-QImage photo(int w, int h)
-{
-    QImage img(w, h, QImage::Format_RGB32);
-    QPainter p(&img);
-    QLinearGradient g(0, 0, w, h);
-    g.setColorAt(0, QColor("#3b6e8f"));
-    g.setColorAt(0.6, QColor("#d9a55b"));
-    g.setColorAt(1, QColor("#5b3a29"));
-    p.fillRect(img.rect(), g);
-    // Texture, so neither the scaling nor the JPEG sees a flat picture.
-    p.setPen(Qt::NoPen);
-    for (int i = 0; i < 4000; ++i) {
-        p.setBrush(QColor::fromHsv((i * 37) % 360, 90, 60 + (i * 53) % 180));
-        p.drawEllipse(QPointF((i * 7919) % w, (i * 104729) % h), 6 + i % 23, 6 + i % 17);
-    }
-    return img;
-}
-
-// The paper grain of a basic card: the seeded speckle, 10,913 dots on 1920 × 1080.
-void grain(QPainter& p, QSizeF size)
-{
-    const long long n = static_cast<long long>(size.width() * size.height() / 190);
-    quint64 state = 0 + 11400714819323198485ull;
-    auto next = [&state] {
-        state = state * 6364136223846793005ull + 1442695040888963407ull;
-        return double((state >> 33) % 1000000) / 1000000.0;
-    };
-    const QColor white = withOpacity(Qt::white, 0.1), black = withOpacity(Qt::black, 0.05);
-    std::vector<Speck> specks;
-    specks.reserve(size_t(n));
-    for (long long i = 0; i < n; ++i) {
-        const double x = next() * size.width(), y = next() * size.height();
-        specks.push_back({QRectF(x, y, 2.2, 2.2), next() > 0.5 ? white : black});
-    }
-    fillSpecks(p, specks);
-}
-
-View card(const QImage& picture)
-{
-    const QColor ink = Qt::white, secondary = withOpacity(Qt::white, 0.82);
-    const QColor shadow = withOpacity(Qt::black, 0.45);
-    std::vector<View> rows;
-    const char* titles[] = {"Dentist appointment with the whole family before school", "Swim class",
-        "Dinner at Grandma's", "Soccer practice", "Book club", "Call the plumber about the kitchen tap"};
-    for (int i = 0; i < 6; ++i)
-        rows.push_back(HStack(VAlign::center, 34,
-            {Text(QString("%1:%2").arg(9 + i).arg(i * 15 % 60, 2, 10, QChar('0')))
-                    .font(Font::system(50, Font::Weight::medium).monospacedDigit())
-                    .foreground(secondary)
-                    .lineLimit(1)
-                    .frame(270, std::nullopt, Alignment::trailing()),
-                Circle().fill(QColor("#FF8B7E")).overlay(Circle().stroke(withOpacity(Qt::white, 0.35), 2)).frame(26, 26),
-                Text(titles[i]).font(Font::system(62, Font::Weight::medium)).foreground(ink).lineLimit(1)})
-                           .shadow(shadow, 10, 0, 3));
-    const View content = VStack(HAlign::leading, 0,
-        {VStack(HAlign::leading, 4,
-             {Text("Wednesday").font(Font::system(132, Font::Weight::semibold, Font::Design::serif)).foreground(ink),
-                 Text("December 16").font(Font::system(52)).foreground(secondary)})
-                .shadow(shadow, 10, 0, 3),
-            Rectangle().fill(withOpacity(Qt::white, 0.3)).frame(std::nullopt, 3).padding(Edge::top, 40).padding(Edge::bottom, 46),
-            VStack(HAlign::leading, 30, rows), Spacer(0)})
-                             .padding(EdgeInsets {100, 120, 60, 120});
-    return ZStack({Fill(Qt::black), Image(picture).resizable().scaledToFill().frame(1920, 1080).clipped(),
-                      Fill(LinearGradient::evenly({withOpacity(Qt::black, 0.28), Qt::transparent, withOpacity(Qt::black, 0.3)})),
-                      Canvas(grain), content})
-        .frame(1920, 1080)
-        .clipped();
-}
-
 const QImage& cardPhoto()
 {
-    static const QImage img = photo(4032, 3024);
+    static const QImage img = samplePhoto(4032, 3024, true);
     return img;
 }
+
+// Six event rows over a full-size camera picture, with the paper grain.
+View card() { return sampleCard({cardPhoto(), 6, true}); }
 
 const QImage& cardBitmap()
 {
-    static const QImage img = render(card(cardPhoto()), QSizeF(1920, 1080), 2.0);
+    static const QImage img = render(card(), QSizeF(1920, 1080), 2.0);
     return img;
 }
 
 void BM_PaintCard(benchmark::State& state)
 {
     for (auto _ : state) {
-        QImage img = render(card(cardPhoto()), QSizeF(1920, 1080), 2.0);
+        QImage img = render(card(), QSizeF(1920, 1080), 2.0);
         benchmark::DoNotOptimize(img.constBits());
     }
 }
