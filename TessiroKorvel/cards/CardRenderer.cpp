@@ -7,7 +7,6 @@
 
 #include <QPainter>
 #include <cmath>
-#include <mutex>
 
 namespace korvel {
 
@@ -16,24 +15,11 @@ namespace {
 constexpr QSize cardPixels { 3840, 2160 };
 constexpr QSizeF cardPoints { 1920, 1080 };
 
-// Qt draws glyphs above 64 pixels as paths, one fill per glyph on every card; nearly all
-// card text is larger than that at scale 2. Caching glyphs up to the largest heading makes
-// text a blit. Qt reads the limit once, at its first text, so it is set before any card.
-void cacheLargeGlyphs()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        if (!qEnvironmentVariableIsSet("QT_MAX_CACHED_GLYPH_SIZE"))
-            qputenv("QT_MAX_CACHED_GLYPH_SIZE", "640");
-    });
-}
-
 // The card's view framed at 1920 × 1080 with the colour scheme of its paper in force.
 std::optional<QImage> drawCard(CardKind kind, const DashSnapshot& snapshot, double scale, const LocalCalendar& calendar)
 {
     if (!(scale > 0) || !std::isfinite(scale))
         return std::nullopt;
-    cacheLargeGlyphs();
     const std::optional<layout::View> view = CardView(kind, snapshot, calendar);
     if (!view)
         return std::nullopt;
