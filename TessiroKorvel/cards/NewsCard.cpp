@@ -86,25 +86,19 @@ View NewsCard(const DashSnapshot& snapshot, const CardLayout& layout)
         const QString sourcesLine
             = sources.isEmpty() ? QStringLiteral("Headlines") : sources.mid(0, 3).join(QStringLiteral(" \u00B7 "));
 
-        View badge;
-        if (setup.weather && snapshot.weather)
-            badge = WeatherBadge(*snapshot.weather, 1.0, layout.compact).padding(Edge::top, 10 * s);
-        const View header = HStack(VAlign::top, std::nullopt,
-            {
-                onPhotoShadow(
-                    VStack(HAlign::leading, 4,
-                        {
-                            Text(QStringLiteral("News")).font(titleFont(p, 120 * s * Z)).foreground(p.ink).lineLimit(1),
-                            Text(sourcesLine)
-                                .font(textFont(p, 48 * s * Z, Weight::regular))
-                                .foreground(p.secondary)
-                                .lineLimit(1)
-                                .tag("news.sources"),
-                        }),
-                    p),
-                Spacer(40),
-                badge,
-            });
+        const View header = cardHeader(
+            onPhotoShadow(
+                VStack(HAlign::leading, 4,
+                    {
+                        Text(QStringLiteral("News")).font(titleFont(p, 120 * s * Z)).foreground(p.ink).lineLimit(1),
+                        Text(sourcesLine)
+                            .font(textFont(p, 48 * s * Z, Weight::regular))
+                            .foreground(p.secondary)
+                            .lineLimit(1)
+                            .tag("news.sources"),
+                    }),
+                p),
+            cardBadge(snapshot, CardKind::news, layout, 10 * s));
 
         const std::vector<Headline> visible = visibleHeadlines(snapshot, layout.compact);
         View list;
@@ -112,9 +106,7 @@ View NewsCard(const DashSnapshot& snapshot, const CardLayout& layout)
             const QString message = !snapshot.settings.newsFeeds.empty() || !snapshot.headlines.empty()
                 ? QStringLiteral("No headlines right now.")
                 : QStringLiteral("Pick news feeds in Tessiro Korvel's settings.");
-            list = onPhotoShadow(
-                Text(message).font(textFont(p, 60 * s * Z, Weight::regular)).foreground(p.secondary).tag("news.empty"),
-                p);
+            list = cardMessage(message, p, 60 * s * Z, "news.empty");
         } else {
             std::vector<View> rows;
             for (const Headline& headline : visible) {
@@ -145,14 +137,7 @@ View NewsCard(const DashSnapshot& snapshot, const CardLayout& layout)
             list = VStack(HAlign::leading, 26 * s, std::move(rows));
         }
 
-        return VStack(HAlign::leading, 0,
-            {
-                header,
-                Rule().padding(Edge::top, 40 * s).padding(Edge::bottom, 40 * s),
-                list,
-                Spacer(0),
-                CardFooter::forCard(snapshot, CardKind::news, calendar).body(),
-            })
+        return cardColumn(header, 40 * s, 40 * s, list, CardFooter::forCard(snapshot, CardKind::news, calendar).body())
             .padding(cardMargins(layout));
     });
 }

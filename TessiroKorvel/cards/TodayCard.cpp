@@ -11,13 +11,6 @@ namespace korvel {
 
 using namespace layout;
 
-EdgeInsets cardMargins(const CardLayout& layout)
-{
-    const double side = layout.compact ? 84 : 120;
-    const double top = layout.compact ? 84 : 100;
-    return { top, side, top * 0.6, side };
-}
-
 namespace {
 
 View eventLine(const AgendaRow& row, const CardPalette& p, double s)
@@ -54,33 +47,21 @@ View TodayCard(const DashSnapshot& snapshot, const CardLayout& layout)
         if (layout.isBig())
             --maxRows;
         const Agenda::Today agenda = Agenda::today(snapshot, maxRows, calendar);
-        const CardSetup setup = snapshot.settings.setupForKind(CardKind::today);
 
-        View badge;
-        if (setup.weather && snapshot.weather)
-            badge = WeatherBadge(*snapshot.weather, 1, layout.compact).padding(Edge::top, 14 * s);
-        const View header = HStack(VAlign::top, std::nullopt,
-            {
-                onPhotoShadow(VStack(HAlign::leading, 4,
-                                  {
-                                      Text(agenda.heading).font(titleFont(p, 132 * s * pz)).foreground(p.ink),
-                                      Text(agenda.subheading)
-                                          .font(textFont(p, 52 * s * pz, Weight::regular))
-                                          .foreground(p.secondary),
-                                  }),
-                    p)
-                    .tag("today.heading"),
-                Spacer(40),
-                badge,
-            });
+        const View header = cardHeader(
+            onPhotoShadow(
+                VStack(HAlign::leading, 4,
+                    {
+                        Text(agenda.heading).font(titleFont(p, 132 * s * pz)).foreground(p.ink),
+                        Text(agenda.subheading).font(textFont(p, 52 * s * pz, Weight::regular)).foreground(p.secondary),
+                    }),
+                p)
+                .tag("today.heading"),
+            cardBadge(snapshot, CardKind::today, layout, 14 * s));
 
         View list;
         if (agenda.rows.empty()) {
-            list = onPhotoShadow(Text(agenda.empty)
-                                     .font(textFont(p, 60 * s * pz, Weight::regular))
-                                     .foreground(p.secondary)
-                                     .tag("today.empty"),
-                p);
+            list = cardMessage(agenda.empty, p, 60 * s * pz, "today.empty");
         } else {
             std::vector<View> lines;
             for (const AgendaRow& row : agenda.rows)
@@ -95,14 +76,7 @@ View TodayCard(const DashSnapshot& snapshot, const CardLayout& layout)
             list = VStack(HAlign::leading, 30 * s, std::move(lines));
         }
 
-        return VStack(HAlign::leading, 0,
-            {
-                header,
-                Rule().padding(Edge::top, 40 * s).padding(Edge::bottom, 46 * s),
-                list,
-                Spacer(0),
-                CardFooter::forCard(snapshot, CardKind::today, calendar).body(),
-            })
+        return cardColumn(header, 40 * s, 46 * s, list, CardFooter::forCard(snapshot, CardKind::today, calendar).body())
             .padding(cardMargins(layout));
     });
 }

@@ -106,33 +106,25 @@ View TodoCard(const DashSnapshot& snapshot, const CardLayout& layout)
         const int count = int(snapshot.todos.size());
         const int drawn = count <= limit ? count : limit - 1;
 
-        View badge;
-        if (setup.weather && snapshot.weather)
-            badge = WeatherBadge(*snapshot.weather, 1.0, layout.compact).padding(Edge::top, 10 * s);
-        const View header = HStack(VAlign::top, std::nullopt,
-            {
-                onPhotoShadow(
-                    VStack(HAlign::leading, 4,
-                        {
-                            Text(snapshot.todoTitle).font(titleFont(p, 120 * s * Z)).foreground(p.ink).lineLimit(1),
-                            Text(countLine(snapshot.todos.size()))
-                                .font(textFont(p, 48 * s * Z, Weight::regular))
-                                .foreground(p.secondary)
-                                .tag("todo.count"),
-                        }),
-                    p),
-                Spacer(40),
-                badge,
-            });
+        const View header = cardHeader(
+            onPhotoShadow(
+                VStack(HAlign::leading, 4,
+                    {
+                        Text(snapshot.todoTitle).font(titleFont(p, 120 * s * Z)).foreground(p.ink).lineLimit(1),
+                        Text(countLine(snapshot.todos.size()))
+                            .font(textFont(p, 48 * s * Z, Weight::regular))
+                            .foreground(p.secondary)
+                            .tag("todo.count"),
+                    }),
+                p),
+            cardBadge(snapshot, CardKind::todo, layout, 10 * s));
 
         View list;
         if (snapshot.todos.empty()) {
             const QString message = snapshot.settings.todoListIDs.empty()
                 ? QStringLiteral("Pick a Reminders list in Sources.")
                 : QStringLiteral("Nothing on the list.");
-            list = onPhotoShadow(
-                Text(message).font(textFont(p, 60 * s * Z, Weight::regular)).foreground(p.secondary).tag("todo.empty"),
-                p);
+            list = cardMessage(message, p, 60 * s * Z, "todo.empty");
         } else {
             std::vector<View> rows;
             for (int i = 0; i < drawn; ++i)
@@ -147,14 +139,8 @@ View TodoCard(const DashSnapshot& snapshot, const CardLayout& layout)
             list = VStack(HAlign::leading, 30 * s, std::move(rows));
         }
 
-        const View column = VStack(HAlign::leading, 0,
-            {
-                header,
-                Rule().padding(Edge::top, 40 * s).padding(Edge::bottom, 44 * s),
-                list,
-                Spacer(0),
-                CardFooter::forCard(snapshot, CardKind::todo, calendar).body(),
-            });
+        const View column
+            = cardColumn(header, 40 * s, 44 * s, list, CardFooter::forCard(snapshot, CardKind::todo, calendar).body());
         return VStack(HAlign::leading, 0, { HStack(VAlign::top, 64 * s, { column }) }).padding(cardMargins(layout));
     });
 }

@@ -80,7 +80,6 @@ View WeekCard(const DashSnapshot& snapshot, const CardLayout& layout)
         const int rowsPerDay = layout.compact ? 1 : 2;
         const QString heading = layout.compact ? QStringLiteral("This week") : QStringLiteral("The week ahead");
         const std::vector<Agenda::WeekDay> days = Agenda::weekDays(snapshot, count, rowsPerDay, calendar);
-        const CardSetup setup = snapshot.settings.setupForKind(CardKind::week);
 
         const Moment todayStart = calendar.startOfDay(snapshot.now);
         const Moment first = calendar.addingDays(todayStart, 1).value_or(todayStart);
@@ -88,32 +87,24 @@ View WeekCard(const DashSnapshot& snapshot, const CardLayout& layout)
         const QString range = calendar.format(first, QStringLiteral("EEEMMMd")) + QStringLiteral(" \u2013 ")
             + calendar.format(last, QStringLiteral("EEEMMMd"));
 
-        View badge;
-        if (setup.weather && snapshot.weather)
-            badge = WeatherBadge(*snapshot.weather, 1, layout.compact).padding(Edge::top, 10 * s);
-        const View header = HStack(VAlign::top, std::nullopt,
-            {
-                onPhotoShadow(VStack(HAlign::leading, 4,
-                                  {
-                                      Text(heading).font(titleFont(p, 120 * s * pz)).foreground(p.ink),
-                                      Text(range)
-                                          .font(textFont(p, 48 * s * pz, Weight::regular))
-                                          .foreground(p.secondary)
-                                          .tag("week.range"),
-                                  }),
-                    p)
-                    .tag("week.heading"),
-                Spacer(40),
-                badge,
-            });
+        const View header
+            = cardHeader(onPhotoShadow(VStack(HAlign::leading, 4,
+                                           {
+                                               Text(heading).font(titleFont(p, 120 * s * pz)).foreground(p.ink),
+                                               Text(range)
+                                                   .font(textFont(p, 48 * s * pz, Weight::regular))
+                                                   .foreground(p.secondary)
+                                                   .tag("week.range"),
+                                           }),
+                             p)
+                             .tag("week.heading"),
+                cardBadge(snapshot, CardKind::week, layout, 10 * s));
 
         View list;
         if (days.empty()) {
             const QString message = Agenda::hasNoCalendars(snapshot) ? QStringLiteral("No calendars chosen yet.")
                                                                      : QStringLiteral("A quiet week ahead.");
-            list = onPhotoShadow(
-                Text(message).font(textFont(p, 60 * s * pz, Weight::regular)).foreground(p.secondary).tag("week.empty"),
-                p);
+            list = cardMessage(message, p, 60 * s * pz, "week.empty");
         } else {
             std::vector<View> lines;
             for (const Agenda::WeekDay& day : days)
@@ -121,14 +112,7 @@ View WeekCard(const DashSnapshot& snapshot, const CardLayout& layout)
             list = VStack(HAlign::leading, 30 * s, std::move(lines));
         }
 
-        return VStack(HAlign::leading, 0,
-            {
-                header,
-                Rule().padding(Edge::top, 40 * s).padding(Edge::bottom, 44 * s),
-                list,
-                Spacer(0),
-                CardFooter::forCard(snapshot, CardKind::week, calendar).body(),
-            })
+        return cardColumn(header, 40 * s, 44 * s, list, CardFooter::forCard(snapshot, CardKind::week, calendar).body())
             .padding(cardMargins(layout));
     });
 }
