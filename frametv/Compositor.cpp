@@ -3,14 +3,16 @@
 #include "frametv/QRCode.h"
 
 #include <QBuffer>
-#include <QColorSpace>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QPainter>
 
+#include <QSysInfo>
 #include <libheif/heif.h>
+#include <turbojpeg.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -331,19 +333,26 @@ QByteArray framedJPEG(
 
 QByteArray encodeJPEG(const QImage& image, double quality)
 {
-    if (image.isNull())
+    if (image.isNull() || !std::isfinite(quality))
         return {};
-    QImage plain = image;
-    if (plain.colorSpace().isValid())
-        plain.setColorSpace(QColorSpace());
+    // TurboJPEG reads 32-bit pixels as they lie in memory; anything else is made opaque
+    // 32-bit first. Transparency is dropped, as a JPEG has none.
+    const QImage pixels = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+    if (pixels.isNull())
+        return {};
+    const std::unique_ptr<void, int (*)(tjhandle)> encoder(tjInitCompress(), tjDestroy);
+    if (!encoder)
+        return {};
+    const int pixelFormat = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRX : TJPF_XRGB;
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    // Only the JFIF header is written: no colour profile, no metadata.
+    const int failed = tjCompress2(encoder.get(), pixels.constBits(), pixels.width(), int(pixels.bytesPerLine()),
+        pixels.height(), pixelFormat, &out, &size, TJSAMP_420, std::clamp(int(std::lround(quality * 100)), 1, 100), 0);
     QByteArray bytes;
-    QBuffer buffer(&bytes);
-    if (!buffer.open(QIODevice::WriteOnly))
-        return {};
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(std::clamp(int(std::lround(quality * 100)), 0, 100));
-    if (!writer.write(plain))
-        return {};
+    if (!failed && out && size > 0 && size <= static_cast<unsigned long>(std::numeric_limits<int>::max()))
+        bytes = QByteArray(reinterpret_cast<const char*>(out), qsizetype(size));
+    tjFree(out);
     return bytes;
 }
 

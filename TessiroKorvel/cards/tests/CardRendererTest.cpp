@@ -76,7 +76,13 @@ TEST(CardRendererTest, LadderStopsAtTheFirstRungUnderTheCap)
 
 TEST(CardRendererTest, RealEncoderWritesABareJpegAtTheTopRung)
 {
-    const QImage image = solid(QSize(3840, 2160), QColor(0xFB, 0xF4, 0xE8));
+    // Four quarters of plain colour, so swapped channels would show.
+    const QColor quarters[] = { QColor(0xFB, 0xF4, 0xE8), QColor(220, 30, 30), QColor(30, 200, 40), QColor(20, 40, 210) };
+    QImage image(3840, 2160, QImage::Format_RGB32);
+    for (int i = 0; i < 4; ++i)
+        for (int y = 0; y < 1080; ++y)
+            for (int x = 0; x < 1920; ++x)
+                image.setPixel(x + (i % 2) * 1920, y + (i / 2) * 1080, quarters[i].rgb());
     const std::optional<EncodedCard> out = encodeCardJPEG(image);
     ASSERT_TRUE(out.has_value());
     EXPECT_EQ(out->quality, 0.92);
@@ -91,6 +97,14 @@ TEST(CardRendererTest, RealEncoderWritesABareJpegAtTheTopRung)
     buffer.setData(out->jpeg);
     QImageReader reader(&buffer, "jpeg");
     EXPECT_EQ(reader.size(), QSize(3840, 2160));
+    const QImage decoded = reader.read();
+    ASSERT_EQ(decoded.size(), QSize(3840, 2160));
+    for (int i = 0; i < 4; ++i) {
+        const QRgb px = decoded.pixel(960 + (i % 2) * 1920, 540 + (i / 2) * 1080);
+        EXPECT_NEAR(qRed(px), quarters[i].red(), 4) << i;
+        EXPECT_NEAR(qGreen(px), quarters[i].green(), 4) << i;
+        EXPECT_NEAR(qBlue(px), quarters[i].blue(), 4) << i;
+    }
 }
 
 TEST(CardRendererTest, UpscaleStretchesAnyPictureOverBlack)
