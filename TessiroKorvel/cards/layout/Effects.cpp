@@ -11,11 +11,9 @@ namespace {
 // Layers beyond this many pixels a side would only come from runaway sizes.
 constexpr int maxLayerSide = 16384;
 
-QRectF deviceBounds(const QPainter& p)
-{
-    const QPaintDevice* d = p.device();
-    return d ? QRectF(0, 0, d->width(), d->height()) : QRectF();
-}
+// Blurs wider than a few device pixels are worked at a fraction of the resolution:
+// 1/factor, with the standard deviation scaled alike.
+int blurReduction(double sigma) { return std::max(1, int(std::floor(sigma / 4))); }
 
 } // namespace
 
@@ -23,6 +21,15 @@ double deviceScale(const QPainter& p)
 {
     const QTransform& t = p.worldTransform();
     return std::sqrt(std::abs(t.m11() * t.m22() - t.m12() * t.m21()));
+}
+
+QRectF visibleDeviceRect(const QPainter& p)
+{
+    const QPaintDevice* d = p.device();
+    QRectF visible = d ? QRectF(0, 0, d->width(), d->height()) : QRectF();
+    if (p.hasClipping())
+        visible &= p.worldTransform().mapRect(p.clipBoundingRect());
+    return visible;
 }
 
 Layer paintLayer(QPainter& p, const QRectF& bounds, double grow, double reach, double scale,
@@ -33,9 +40,7 @@ Layer paintLayer(QPainter& p, const QRectF& bounds, double grow, double reach, d
         return layer;
     const QTransform t = p.worldTransform();
     QRectF dev = t.mapRect(bounds).adjusted(-grow, -grow, grow, grow);
-    QRectF visible = deviceBounds(p);
-    if (p.hasClipping())
-        visible &= t.mapRect(p.clipBoundingRect());
+    QRectF visible = visibleDeviceRect(p);
     visible.adjust(-reach, -reach, reach, reach);
     dev &= visible;
     if (dev.isEmpty())
@@ -117,10 +122,9 @@ void ShadowGroup::paint(QPainter& p) const
         const double sigma = std::max(0.0, m_radius) / 2 * deviceScale(p);
         const QPointF offset = t.map(m_offset) - t.map(QPointF(0, 0));
         const double spread = 3 * sigma + 2;
-        const int factor = std::max(1, int(std::floor(sigma / 4)));
-        const Layer layer = paintLayer(p, PaintGroup::bounds(), spread,
-            spread + std::abs(offset.x()) + std::abs(offset.y()), 1.0 / factor,
-            [this](QPainter& lp) { paintItems(lp); });
+        const int factor = blurReduction(sigma);
+        const Layer layer
+            = itemsLayer(p, PaintGroup::bounds(), spread, spread + std::abs(offset.x()) + std::abs(offset.y()), 1.0 / factor);
         if (!layer.isNull()) {
             QImage alpha = layer.image.convertToFormat(QImage::Format_Alpha8);
             gaussianBlur(alpha, sigma / factor, BlurEdges::transparent);
@@ -157,7 +161,7 @@ QRectF ShadowGroup::bounds() const
 
 template <> void BrightnessGroup::paint(QPainter& p) const
 {
-    Layer layer = paintLayer(p, bounds(), 0, 0, 1, [this](QPainter& lp) { paintItems(lp); });
+    Layer layer = itemsLayer(p, bounds(), 0, 0, 1);
     if (layer.isNull())
         return;
     const int delta = int(std::lround(std::clamp(m_amount, -1.0, 1.0) * 255));
@@ -183,11 +187,10 @@ void BlurGroup::paint(QPainter& p) const
         paintItems(p);
         return;
     }
-    const int factor = std::max(1, int(std::floor(sigma / 4)));
+    const int factor = blurReduction(sigma);
     const double spread = 3 * sigma;
-    Layer layer = m_opaque
-        ? paintLayer(p, m_rect, 0, spread, 1.0 / factor, [this](QPainter& lp) { paintItems(lp); })
-        : paintLayer(p, PaintGroup::bounds(), spread, spread, 1.0 / factor, [this](QPainter& lp) { paintItems(lp); });
+    Layer layer = m_opaque ? itemsLayer(p, m_rect, 0, spread, 1.0 / factor)
+                           : itemsLayer(p, PaintGroup::bounds(), spread, spread, 1.0 / factor);
     if (layer.isNull())
         return;
     gaussianBlur(layer.image, sigma / factor, m_opaque ? BlurEdges::clamp : BlurEdges::transparent);

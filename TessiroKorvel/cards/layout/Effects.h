@@ -12,6 +12,13 @@ class EffectGroup : public PaintGroup
 {
 public:
     bool covers(const QRectF&) const override { return false; }
+
+protected:
+    // The children painted into a layer of their own (see paintLayer).
+    Layer itemsLayer(QPainter& p, const QRectF& bounds, double grow, double reach, double scale) const
+    {
+        return paintLayer(p, bounds, grow, reach, scale, [this](QPainter& lp) { paintItems(lp); });
+    }
 };
 
 // An effect set by one number.

@@ -46,10 +46,7 @@ private:
         const double sy = dev.height() / m_image.height();
         if (sx >= 0.5 && sy >= 0.5)
             return false;
-        QRectF visible(0, 0, p.device()->width(), p.device()->height());
-        if (p.hasClipping())
-            visible &= t.mapRect(p.clipBoundingRect());
-        const QRectF shown = dev & visible;
+        const QRectF shown = dev & visibleDeviceRect(p);
         if (shown.isEmpty())
             return true;
         const QRectF src((shown.x() - dev.x()) / sx, (shown.y() - dev.y()) / sy, shown.width() / sx,

@@ -33,6 +33,29 @@ std::optional<double> inset(std::optional<double> v, double amount)
     return std::max(0.0, less(*v, amount));
 }
 
+// The text baselines of children side by side or over one another: the highest first
+// baseline and the lowest last one.
+struct Baselines
+{
+    std::optional<double> first;
+    std::optional<double> last;
+
+    // A child whose top edge is at `y`.
+    void add(const Measured& m, double y)
+    {
+        if (auto b = m.stated(VAlign::firstTextBaseline))
+            first = std::min(first.value_or(infinity), y + *b);
+        if (auto b = m.stated(VAlign::lastTextBaseline))
+            last = std::max(last.value_or(-infinity), y + *b);
+    }
+
+    void stateIn(Measured& m) const
+    {
+        m.v[size_t(VAlign::firstTextBaseline)] = first;
+        m.v[size_t(VAlign::lastTextBaseline)] = last;
+    }
+};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -203,18 +226,12 @@ StackNode::Arranged StackNode::arrange(const ProposedSize& p, Ctx& ctx) const
                 break;
             }
     } else {
-        std::optional<double> first, last;
-        for (size_t i = 0; i < n; ++i) {
-            const Measured& m = out.children[i].measured;
-            if (auto b = m.stated(VAlign::firstTextBaseline))
-                first = std::min(first.value_or(infinity), out.offsets[i].y() + *b);
-            if (auto b = m.stated(VAlign::lastTextBaseline))
-                last = std::max(last.value_or(-infinity), out.offsets[i].y() + *b);
-        }
-        out.measured.v[size_t(VAlign::firstTextBaseline)] = first;
-        out.measured.v[size_t(VAlign::lastTextBaseline)] = last;
+        Baselines baselines;
+        for (size_t i = 0; i < n; ++i)
+            baselines.add(out.children[i].measured, out.offsets[i].y());
+        baselines.stateIn(out.measured);
         const bool baseline = m_v == VAlign::firstTextBaseline || m_v == VAlign::lastTextBaseline;
-        if (baseline ? (first || last) : anyStates(m_v))
+        if (baseline ? (baselines.first || baselines.last) : anyStates(m_v))
             out.measured.v[size_t(m_v)] = before;
     }
     return out;
@@ -264,17 +281,13 @@ ZArranged arrangeZ(const std::vector<NodePtr>& children, Alignment a, const Prop
         below = std::max(below, m.size.height() - m.guide(a.v));
     }
     out.measured.size = QSizeF(left + right, above + below);
-    std::optional<double> first, last;
+    Baselines baselines;
     for (const Measured& m : ms) {
         const QPointF o(left - m.guide(a.h), above - m.guide(a.v));
         out.offsets.push_back(o);
-        if (auto b = m.stated(VAlign::firstTextBaseline))
-            first = std::min(first.value_or(infinity), o.y() + *b);
-        if (auto b = m.stated(VAlign::lastTextBaseline))
-            last = std::max(last.value_or(-infinity), o.y() + *b);
+        baselines.add(m, o.y());
     }
-    out.measured.v[size_t(VAlign::firstTextBaseline)] = first;
-    out.measured.v[size_t(VAlign::lastTextBaseline)] = last;
+    baselines.stateIn(out.measured);
     if (!children.empty()) {
         out.measured.h[size_t(a.h)] = left;
         out.measured.v[size_t(a.v)] = above;

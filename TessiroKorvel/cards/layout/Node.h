@@ -115,6 +115,8 @@ Layer paintLayer(QPainter& p, const QRectF& bounds, double grow, double reach, d
 void drawLayer(QPainter& p, const Layer& layer, QPointF deviceOffset = {});
 // Device pixels per layout unit along the painter's axes (its scale).
 double deviceScale(const QPainter& p);
+// The part of the painter's device its clip leaves open, in device pixels.
+QRectF visibleDeviceRect(const QPainter& p);
 
 // ---------------------------------------------------------------------------------------
 // One layout pass

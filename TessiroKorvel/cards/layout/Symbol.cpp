@@ -292,28 +292,18 @@ Symbol::Symbol(const QString& name, double size)
 
 Symbol::Symbol(std::shared_ptr<const Style> style) : View(symbolNode(style)), m_style(std::move(style)) { }
 
-Symbol Symbol::foreground(const Paint& paint) const
+Symbol Symbol::restyled(SymbolRendering rendering, std::vector<Paint> colors) const
 {
     auto s = std::make_shared<Style>(*m_style);
-    s->rendering = SymbolRendering::monochrome;
-    s->colors = {paint};
-    return Symbol(std::shared_ptr<const Style>(std::move(s)));
-}
-
-Symbol Symbol::palette(std::vector<Paint> colors) const
-{
-    auto s = std::make_shared<Style>(*m_style);
-    s->rendering = SymbolRendering::palette;
+    s->rendering = rendering;
     s->colors = std::move(colors);
     return Symbol(std::shared_ptr<const Style>(std::move(s)));
 }
 
-Symbol Symbol::multicolor() const
-{
-    auto s = std::make_shared<Style>(*m_style);
-    s->rendering = SymbolRendering::multicolor;
-    s->colors.clear();
-    return Symbol(std::shared_ptr<const Style>(std::move(s)));
-}
+Symbol Symbol::foreground(const Paint& paint) const { return restyled(SymbolRendering::monochrome, {paint}); }
+
+Symbol Symbol::palette(std::vector<Paint> colors) const { return restyled(SymbolRendering::palette, std::move(colors)); }
+
+Symbol Symbol::multicolor() const { return restyled(SymbolRendering::multicolor, {}); }
 
 } // namespace korvel::layout

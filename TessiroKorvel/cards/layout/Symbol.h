@@ -32,6 +32,7 @@ public:
 
 private:
     explicit Symbol(std::shared_ptr<const Style> style);
+    Symbol restyled(SymbolRendering rendering, std::vector<Paint> colors) const;
     std::shared_ptr<const Style> m_style;
 };
 
