@@ -75,9 +75,18 @@ void ArtConnection::Impl::closeIf(const std::shared_ptr<korvel::WebSocketQueue>&
         close();
 }
 
+bool ArtConnection::Impl::isConnected() const
+{
+    return task && !task->hasEnded();
+}
+
 QCoro::Task<> ArtConnection::Impl::connect()
 {
     auto self = shared_from_this();
+    // The TV may have closed the channel since the last request; then a fresh
+    // one is opened. Operations resting between steps are not disturbed.
+    if (task && task->hasEnded())
+        std::exchange(task, nullptr)->close(QWebSocketProtocol::CloseCodeNormal);
     if (task)
         co_return;
     const QUrl url = channelUrl(host, port, artChannelPath, clientName, token);
@@ -127,7 +136,8 @@ QCoro::Task<> ArtConnection::Impl::sendText(nlohmann::json object)
     auto self = shared_from_this();
     if (!task)
         throw FrameError::notConnected();
-    channel::sendText(*task, jsonText(object));
+    // A failed send drops the socket so the next request reconnects.
+    channel::sendJson(*task, object, [this] { close(); });
     co_return;
 }
 
@@ -136,7 +146,12 @@ QCoro::Task<> ArtConnection::Impl::sendBinary(QByteArray bytes)
     auto self = shared_from_this();
     if (!task)
         throw FrameError::notConnected();
-    channel::sendBinary(*task, bytes);
+    try {
+        channel::sendBinary(*task, bytes);
+    } catch (const FrameError&) {
+        close();
+        throw;
+    }
     co_return;
 }
 
@@ -145,7 +160,7 @@ QCoro::Task<> ArtConnection::Impl::emitRequest(nlohmann::json fields)
     auto self = shared_from_this();
     nlohmann::json envelope = {
         {"method", "ms.channel.emit"},
-        {"params", {{"event", "art_app_request"}, {"to", "host"}, {"data", jsonText(fields).toStdString()}}},
+        {"params", {{"event", "art_app_request"}, {"to", "host"}, {"data", channel::jsonMessage(fields).toStdString()}}},
     };
     co_await sendText(std::move(envelope));
 }
@@ -262,7 +277,7 @@ void ArtConnection::setToken(std::optional<QString> token) { d->token = std::mov
 std::chrono::milliseconds ArtConnection::timeout() const { return d->timeout; }
 void ArtConnection::setTimeout(std::chrono::milliseconds timeout) { d->timeout = timeout; }
 std::optional<QString> ArtConnection::cachedApiVersion() const { return d->cachedApiVersion; }
-bool ArtConnection::isConnected() const { return d->task != nullptr; }
+bool ArtConnection::isConnected() const { return d->isConnected(); }
 QCoro::Task<> ArtConnection::connect() { return d->connect(); }
 void ArtConnection::close() { d->close(); }
 QCoro::Task<WSFrame> ArtConnection::waitFor(QString label, std::chrono::milliseconds limit) { return d->waitFor(std::move(label), limit); }

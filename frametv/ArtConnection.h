@@ -49,7 +49,8 @@ public:
     void setTimeout(std::chrono::milliseconds timeout);
     // The art API version once learnt; kept across closes.
     std::optional<QString> cachedApiVersion() const;
-    // True as soon as connect() has made the socket, before the TV answers.
+    // True as soon as connect() has made the socket, before the TV answers;
+    // false again once either side has closed it.
     bool isConnected() const;
 
     // Opens and pairs the channel; returns at once when a socket is held.

@@ -16,6 +16,7 @@ class ArtConnection::Impl : public std::enable_shared_from_this<ArtConnection::I
 public:
     Impl(QString host, int port, QString clientName, std::optional<QString> token, LinkContext context);
 
+    bool isConnected() const;
     QCoro::Task<> connect();
     void close();
     void closeIf(const std::shared_ptr<korvel::WebSocketQueue>& task);

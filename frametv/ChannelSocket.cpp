@@ -66,6 +66,32 @@ void sendBinary(korvel::WebSocketQueue& queue, const QByteArray& bytes)
     }
 }
 
+QString jsonMessage(const nlohmann::json& value)
+{
+    try {
+        return jsonText(value);
+    } catch (const nlohmann::json::exception& error) {
+        throw FrameError::connectionFailed(QString::fromUtf8(error.what()));
+    }
+}
+
+void sendJson(korvel::WebSocketQueue& queue, const nlohmann::json& object, const std::function<void()>& onFailure)
+{
+    std::optional<FrameError> failure;
+    try {
+        sendText(queue, jsonMessage(object));
+    } catch (const FrameError& error) {
+        failure = error;
+    } catch (const std::exception& error) {
+        failure = FrameError::connectionFailed(QString::fromUtf8(error.what()));
+    }
+    if (failure) {
+        if (onFailure)
+            onFailure();
+        throw *failure;
+    }
+}
+
 QCoro::Task<std::optional<QString>> awaitAccept(
     std::function<QCoro::Task<WSFrame>(QString label)> next, std::function<bool(const QString& event)> skipped)
 {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include <nlohmann/json.hpp>
 #include <qcoro/qcorotask.h>
 
 // What the art and remote-control channels do alike on their WebSocket. Every
@@ -41,6 +42,15 @@ QCoro::Task<WSFrame> receive(std::shared_ptr<korvel::WebSocketQueue> queue, std:
 // One message handed to the socket.
 void sendText(korvel::WebSocketQueue& queue, const QString& text);
 void sendBinary(korvel::WebSocketQueue& queue, const QByteArray& bytes);
+
+// `value` as JSON text; a value the writer refuses (a string that is not
+// UTF-8) fails as a FrameError.
+QString jsonMessage(const nlohmann::json& value);
+
+// `object` handed to the socket as one JSON text message. On any failure
+// `onFailure` runs (to let the owner drop the queue, so that the next call
+// opens a fresh one) before the error is thrown.
+void sendJson(korvel::WebSocketQueue& queue, const nlohmann::json& object, const std::function<void()>& onFailure);
 
 // Waits through `next` for the TV to accept the client ("ms.channel.connect"),
 // passing over the events `skipped` names; a refusal or any other event fails.

@@ -119,19 +119,8 @@ QCoro::Task<> RemoteControl::Impl::sendText(nlohmann::json object)
     auto self = shared_from_this();
     if (!task)
         throw FrameError::notConnected();
-    // Unlike the art channel, a failed send drops the socket so the next command reconnects.
-    std::optional<FrameError> failure;
-    try {
-        channel::sendText(*task, jsonText(object));
-    } catch (const FrameError& error) {
-        failure = error;
-    } catch (const std::exception& error) {
-        failure = FrameError::connectionFailed(QString::fromUtf8(error.what()));
-    }
-    if (failure) {
-        close();
-        throw *failure;
-    }
+    // A failed send drops the socket so the next command reconnects.
+    channel::sendJson(*task, object, [this] { close(); });
     co_return;
 }
 

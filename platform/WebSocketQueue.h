@@ -37,6 +37,9 @@ public:
     QWebSocket& socket() { return *m_socket; }
     void open(const QUrl& url);
     bool isOpen() const;
+    // True once the socket is done: closed by either side or failed. Still
+    // false while it is opening.
+    bool hasEnded() const { return m_failure != nullptr; }
 
     // The next message; throws SocketError, or Cancelled when `cancel` fires.
     QCoro::Task<Message> next(CancelToken cancel = {});

@@ -311,6 +311,64 @@ TEST_F(ArtConnectionTest, DroppedConnectionFailsTheWait)
     EXPECT_FALSE(art->isConnected());
 }
 
+TEST_F(ArtConnectionTest, ChannelDroppedBetweenRequestsIsReopenedWithTheSavedToken)
+{
+    auto art = connection();
+    EXPECT_TRUE(runTask(art->artModeStatus()));
+    const std::optional<QString> issued = art->token();
+    ASSERT_TRUE(issued);
+
+    tv.dropConnections();
+    ASSERT_TRUE(runUntil([&] { return !art->isConnected(); }));
+
+    tv.state.artMode = false;
+    EXPECT_FALSE(runTask(art->artModeStatus()));
+    EXPECT_TRUE(art->isConnected());
+    ASSERT_EQ(tv.seen.openings.size(), 2u);
+    EXPECT_EQ(tv.seen.openings[1].token, issued);
+    EXPECT_EQ(tv.seen.issuedTokens.size(), 1);
+    EXPECT_EQ(art->token(), issued);
+}
+
+TEST_F(ArtConnectionTest, FailedSendDropsTheChannel)
+{
+    auto art = connection();
+    runTask(art->connect());
+    tv.dropConnections();
+    ASSERT_TRUE(runUntil([&] { return !art->isConnected(); }));
+
+    const FrameError error = frameError(art->sendText({{"a", 1}}));
+    EXPECT_EQ(error.kind(), FrameError::Kind::connectionFailed);
+    // Dropped, not left dead: nothing is left to read from.
+    EXPECT_EQ(frameError(art->waitFor("x", 1s)), FrameError::notConnected());
+    EXPECT_TRUE(runTask(art->artModeStatus()));
+    EXPECT_EQ(tv.seen.openings.size(), 2u);
+}
+
+TEST_F(ArtConnectionTest, TextTheJsonWriterRefusesFailsAsAFrameError)
+{
+    const json notUtf8 = {{"title", std::string("\xff\xfe")}};
+    auto art = connection();
+    runTask(art->connect());
+    const struct
+    {
+        const char* name;
+        std::function<QCoro::Task<>()> send;
+    } rows[] = {
+        {"message", [&] { return art->sendText(notUtf8); }},
+        {"request fields", [&]() -> QCoro::Task<> { co_await art->request("get_artmode_status", notUtf8); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const FrameError error = frameError(row.send());
+        EXPECT_EQ(error.kind(), FrameError::Kind::connectionFailed);
+        EXPECT_TRUE(error.text().contains("UTF-8")) << error.text().toStdString();
+    }
+    EXPECT_TRUE(requestsNamed("get_artmode_status").empty());
+    // The channel still works afterwards.
+    EXPECT_TRUE(runTask(art->artModeStatus()));
+}
+
 TEST_F(ArtConnectionTest, DestroyingTheConnectionEndsItsWaitingTask)
 {
     tv.on("get_artmode_status", [](const ArtExchange&) {});

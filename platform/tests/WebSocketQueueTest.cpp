@@ -70,6 +70,19 @@ TEST_F(WebSocketQueueTest, PeerClosingUnderAPendingReadFailsItAfterEarlierMessag
     }
 }
 
+TEST_F(WebSocketQueueTest, EndsWhenThePeerClosesAnIdleSocketButNotWhileOpening)
+{
+    auto opening = WebSocketQueue::create();
+    opening->open(server.serverUrl());
+    EXPECT_FALSE(opening->hasEnded());
+    EXPECT_FALSE(opening->isOpen());
+
+    EXPECT_FALSE(queue->hasEnded());
+    peer().close();
+    EXPECT_TRUE(runUntil([&] { return queue->hasEnded(); }));
+    EXPECT_FALSE(queue->isOpen());
+}
+
 TEST_F(WebSocketQueueTest, ClosingFromOurSideFailsThePendingReadAsCancelled)
 {
     auto pending = watch(queue->next());
