@@ -41,7 +41,10 @@ struct EncodedCard
 layout::ColorScheme cardColorScheme(CardKind kind, const DashSnapshot& snapshot, const LocalCalendar& calendar);
 
 // Draws one card and encodes it; none when drawing or every encoding fails. Safe to call
-// from several threads at once: each call builds its own tree and bitmap.
+// from several threads at once: each call builds its own tree and bitmap. Draw a deck on
+// threads of its own, not on Qt's global pool: Qt's painter hands large fills and image
+// draws to that pool and waits for them, so cards drawn on its workers starve each other
+// (measured: slower than one after another).
 // Dates are those of `calendar`; the default is the user's zone and locale.
 std::optional<RenderedCard> renderCard(CardKind kind, const DashSnapshot& snapshot);
 std::optional<RenderedCard> renderCard(CardKind kind, const DashSnapshot& snapshot, const LocalCalendar& calendar);
