@@ -5,7 +5,7 @@
 #include "TessiroKorvel/cards/CardPalette.h"
 #include "TessiroKorvel/cards/CardRenderer.h"
 
-#include <QtConcurrent/QtConcurrentMap>
+#include <future>
 
 using namespace korvel;
 using namespace korvel::testing;
@@ -147,12 +147,15 @@ TEST_F(CardViewTest, CardsDrawnInParallelMatchCardsDrawnInTurn)
     std::vector<QByteArray> inTurn;
     for (CardKind kind : kinds)
         inTurn.push_back(renderCard(kind, s, calendar).value().jpeg);
-    const QList<QByteArray> parallel = QtConcurrent::blockingMapped(
-        kinds, [&](CardKind kind) { return renderCard(kind, s, calendar).value().jpeg; });
-    ASSERT_EQ(size_t(parallel.size()), inTurn.size());
+    // On threads of their own, as a deck is drawn.
+    std::vector<std::future<std::optional<RenderedCard>>> drawing;
+    for (CardKind kind : kinds)
+        drawing.push_back(std::async(std::launch::async, [&s, this, kind] { return renderCard(kind, s, calendar); }));
     for (size_t i = 0; i < inTurn.size(); ++i) {
         SCOPED_TRACE(kinds[qsizetype(i)].rawValueString().toStdString());
-        EXPECT_EQ(parallel[qsizetype(i)], inTurn[i]);
+        const std::optional<RenderedCard> card = drawing[i].get();
+        ASSERT_TRUE(card.has_value());
+        EXPECT_EQ(card->jpeg, inTurn[i]);
     }
 }
 
