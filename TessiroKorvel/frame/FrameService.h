@@ -196,6 +196,14 @@ auto FrameService::runTimed(std::chrono::milliseconds limit, Operation operation
     korvel::Timer watchdog = startWatchdog(m_collaborators.link.clock, limit, conn);
     // From here on only the connection and the keychain are used: the service may be gone.
     std::exception_ptr failure;
+    // Whatever the outcome: keep a changed token, close, stop the watchdog, then report.
+    const auto finish = [&] {
+        saveTokenIfChanged(*keychain, *conn);
+        conn->close();
+        watchdog.cancel();
+        if (failure)
+            std::rethrow_exception(failure);
+    };
     using Result = typename decltype(operation(*conn))::value_type;
     if constexpr (std::is_void_v<Result>) {
         try {
@@ -203,11 +211,7 @@ auto FrameService::runTimed(std::chrono::milliseconds limit, Operation operation
         } catch (...) {
             failure = std::current_exception();
         }
-        saveTokenIfChanged(*keychain, *conn);
-        conn->close();
-        watchdog.cancel();
-        if (failure)
-            std::rethrow_exception(failure);
+        finish();
     } else {
         std::optional<Result> value;
         try {
@@ -215,11 +219,7 @@ auto FrameService::runTimed(std::chrono::milliseconds limit, Operation operation
         } catch (...) {
             failure = std::current_exception();
         }
-        saveTokenIfChanged(*keychain, *conn);
-        conn->close();
-        watchdog.cancel();
-        if (failure)
-            std::rethrow_exception(failure);
+        finish();
         co_return std::move(*value);
     }
 }

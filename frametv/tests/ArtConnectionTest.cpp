@@ -83,11 +83,7 @@ TEST_F(ArtConnectionTest, TimedOutHandshakeNamesWhatItAwaited)
         ASSERT_TRUE(runUntil([&] { return clock->scheduledCount() == timers + waits; }));
         expire(60s);
         ASSERT_TRUE(runUntil([&] { return outcome->done; }));
-        try {
-            std::rethrow_exception(outcome->error);
-        } catch (const FrameError& error) {
-            EXPECT_EQ(error, FrameError::timeout(row.label));
-        }
+        EXPECT_EQ(outcome->errorAs<FrameError>(), FrameError::timeout(row.label));
         EXPECT_FALSE(art->isConnected());
     }
 }
@@ -238,12 +234,10 @@ TEST_F(ArtConnectionTest, ReplyDeadlineClosesTheChannel)
     auto outcome = watch(art->request("get_artmode_status"));
     expire(20s);
     ASSERT_TRUE(runUntil([&] { return outcome->done; }));
-    try {
-        std::rethrow_exception(outcome->error);
-    } catch (const FrameError& error) {
-        EXPECT_EQ(error, FrameError::timeout("reply"));
-        EXPECT_EQ(error.description(), "timed out waiting for reply");
-    }
+    const std::optional<FrameError> error = outcome->errorAs<FrameError>();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(*error, FrameError::timeout("reply"));
+    EXPECT_EQ(error->description(), "timed out waiting for reply");
     EXPECT_FALSE(art->isConnected());
 }
 
@@ -260,12 +254,7 @@ TEST_F(ArtConnectionTest, EachWaitGetsAtLeastOneSecond)
     tv.sendToArtClients({{"event", "ms.channel.clientConnect"}});
     expire(1s);
     ASSERT_TRUE(runUntil([&] { return outcome->done; }));
-    EXPECT_THROW(std::rethrow_exception(outcome->error), FrameError);
-    try {
-        std::rethrow_exception(outcome->error);
-    } catch (const FrameError& error) {
-        EXPECT_EQ(error, FrameError::timeout("image_added"));
-    }
+    EXPECT_EQ(outcome->errorAs<FrameError>(), FrameError::timeout("image_added"));
 }
 
 TEST_F(ArtConnectionTest, LateReplyAfterATimeoutDoesNoHarm)
@@ -293,12 +282,10 @@ TEST_F(ArtConnectionTest, CloseUnderAPendingReadEndsItAsCancelled)
     art->close();
     EXPECT_FALSE(art->isConnected());
     ASSERT_TRUE(runUntil([&] { return outcome->done; }));
-    try {
-        std::rethrow_exception(outcome->error);
-    } catch (const FrameError& error) {
-        EXPECT_EQ(error.kind(), FrameError::Kind::connectionFailed);
-        EXPECT_TRUE(error.text().toLower().contains("cancel")) << error.text().toStdString();
-    }
+    const std::optional<FrameError> error = outcome->errorAs<FrameError>();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind(), FrameError::Kind::connectionFailed);
+    EXPECT_TRUE(error->text().toLower().contains("cancel")) << error->text().toStdString();
     art->close();
 }
 
@@ -377,7 +364,7 @@ TEST_F(ArtConnectionTest, DestroyingTheConnectionEndsItsWaitingTask)
     ASSERT_TRUE(runUntil([&] { return !tv.seen.requests.empty(); }));
     art.reset();
     ASSERT_TRUE(runUntil([&] { return outcome->done; }));
-    EXPECT_THROW(std::rethrow_exception(outcome->error), FrameError);
+    EXPECT_TRUE(outcome->errorAs<FrameError>().has_value());
     // The TV answering afterwards reaches nobody.
     tv.sendToArtClients({{"event", "d2d_service_message"}, {"data", "{}"}});
     drainEvents(20);
@@ -419,7 +406,7 @@ TEST_F(ArtConnectionTest, ApiVersionFallsBackOnlyAfterAnErrorAnswerAndIsAskedOnc
     ASSERT_TRUE(runUntil([&] { return tv.seen.requests.size() == 3; }));
     expire(20s);
     ASSERT_TRUE(runUntil([&] { return outcome->done; }));
-    EXPECT_THROW(std::rethrow_exception(outcome->error), FrameError);
+    EXPECT_TRUE(outcome->errorAs<FrameError>().has_value());
     EXPECT_EQ(tv.seen.requests.size(), 3u);
 
     tv.onNext("api_version", [](const ArtExchange& exchange) { exchange.answer({{"nothing", 1}}); });

@@ -161,11 +161,7 @@ TEST_F(D2DSocketTest, SilentTvRunsOutOfTimeAndTheConnectionIsClosed)
     ASSERT_TRUE(runUntil([&] { return clock->history().size() == 2; }));
     clock->advance(30s);
     ASSERT_TRUE(runUntil([&] { return outcome->done; }));
-    try {
-        std::rethrow_exception(outcome->error);
-    } catch (const FrameError& error) {
-        EXPECT_EQ(error, FrameError::timeout("d2d files"));
-    }
+    EXPECT_EQ(outcome->errorAs<FrameError>(), FrameError::timeout("d2d files"));
     ASSERT_TRUE(runUntil([&] { return peerGone; }));
 }
 
@@ -189,11 +185,7 @@ TEST_F(D2DSocketTest, TlsHandshakeThatNeverEndsRunsOutOfTime)
         ASSERT_TRUE(runUntil([&] { return connections > before && clock->history().size() > timers; }));
         clock->advance(30s);
         ASSERT_TRUE(runUntil([&] { return outcome->done; }));
-        try {
-            std::rethrow_exception(outcome->error);
-        } catch (const FrameError& error) {
-            EXPECT_EQ(error, FrameError::timeout(row.label));
-        }
+        EXPECT_EQ(outcome->errorAs<FrameError>(), FrameError::timeout(row.label));
     }
 }
 

@@ -55,11 +55,9 @@ TEST_F(DeviceInfoLoadTest, SilentTvTimesOutAsATransportError)
     ASSERT_TRUE(runUntil([&] { return tv.seen.httpRequests == 1 && clock->hasPending(8s); }));
     clock->advance(8s);
     ASSERT_TRUE(runUntil([&] { return outcome->done; }));
-    try {
-        std::rethrow_exception(outcome->error);
-    } catch (const TransportError& error) {
-        EXPECT_EQ(error.kind(), TransportError::Kind::timedOut);
-    }
+    const std::optional<TransportError> error = outcome->errorAs<TransportError>();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind(), TransportError::Kind::timedOut);
 }
 
 TEST_F(DeviceInfoLoadTest, NothingListeningIsCannotConnect)

@@ -75,15 +75,6 @@ protected:
     quint16 wakePort = 9;
 };
 
-FrameError frameErrorOf(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const FrameError& frameError) {
-        return frameError;
-    }
-}
-
 // A UDP socket on a loopback address that collects the Wake-on-LAN packets sent to it.
 struct Receiver
 {
@@ -191,7 +182,7 @@ TEST_F(FramePowerTest, StandbyHoldsTwiceAtMostAndThenGivesUp)
         onPowerKey(QStringLiteral("Release"), [this, stuck] { tv.state.device["PowerState"] = stuck; });
         auto outcome = run(FramePower::standby(tv.host(), std::nullopt, client, recorder(), environment()));
         ASSERT_TRUE(outcome->error);
-        EXPECT_EQ(frameErrorOf(outcome->error), FrameError::timeout("the Frame to turn off (it still reports on)"));
+        EXPECT_EQ(outcome->errorAs<FrameError>(), FrameError::timeout("the Frame to turn off (it still reports on)"));
         EXPECT_EQ(powerKeys(), oneHold() + oneHold());
         EXPECT_EQ(lines.count(QStringLiteral("still on; holding KEY_POWER again")), 1);
     }
@@ -217,7 +208,7 @@ TEST_F(FramePowerTest, WakeIfNeededWithoutAnAddressSendsNoPacket)
         = run(FramePower::wakeIfNeeded(tv.host(), std::nullopt, client, std::nullopt, 5s, recorder(), environment()),
             [](std::chrono::milliseconds left) { return left <= 2s; });
     ASSERT_TRUE(outcome->error);
-    EXPECT_EQ(frameErrorOf(outcome->error), FrameError::timeout("the Frame to wake (still not answering)"));
+    EXPECT_EQ(outcome->errorAs<FrameError>(), FrameError::timeout("the Frame to wake (still not answering)"));
     EXPECT_TRUE(receiver.packets().isEmpty());
     EXPECT_TRUE(lines.isEmpty());
 }
@@ -233,7 +224,7 @@ TEST_F(FramePowerTest, WakeIfNeededClicksAStandbyTVAtMostEveryTenSeconds)
     auto outcome = run(FramePower::wakeIfNeeded(
         tv.host(), QStringLiteral("02:00:00:fa:4e:01"), client, std::nullopt, 25s, recorder(), environment()));
     ASSERT_TRUE(outcome->error);
-    EXPECT_EQ(frameErrorOf(outcome->error), FrameError::timeout("the Frame to wake (still standby)"));
+    EXPECT_EQ(outcome->errorAs<FrameError>(), FrameError::timeout("the Frame to wake (still standby)"));
     EXPECT_EQ(powerKeys(), (QStringList { "Click", "Click", "Click" }));
     EXPECT_EQ(lines.count(QStringLiteral("standby: pressed KEY_POWER")), 3);
     EXPECT_TRUE(receiver.packets().isEmpty());
@@ -295,7 +286,7 @@ TEST_F(FramePowerTest, WakeRefusesAMalformedAddressBeforeSendingAnything)
     auto outcome = run(FramePower::wake(
         tv.host(), QStringLiteral("02:00:00:fa:4e"), client, 30s, std::nullopt, recorder(), environment()));
     ASSERT_TRUE(outcome->error);
-    EXPECT_EQ(frameErrorOf(outcome->error), FrameError::unsupported("\"02:00:00:fa:4e\" is not a MAC address"));
+    EXPECT_EQ(outcome->errorAs<FrameError>(), FrameError::unsupported("\"02:00:00:fa:4e\" is not a MAC address"));
     EXPECT_EQ(tv.seen.httpRequests, 0);
     EXPECT_TRUE(lines.isEmpty());
 }
@@ -338,7 +329,7 @@ TEST_F(FramePowerTest, SetModeBelievesOnlyAFreshConnection)
 TEST_F(FramePowerTest, SetModeGivesUpAtItsLimit)
 {
     auto immediate = run(FramePower::setMode(true, tv.host(), client, std::nullopt, 0s, recorder(), environment()));
-    EXPECT_EQ(frameErrorOf(immediate->error), FrameError::timeout("Art Mode to come on"));
+    EXPECT_EQ(immediate->errorAs<FrameError>(), FrameError::timeout("Art Mode to come on"));
     EXPECT_TRUE(tv.seen.openings.empty());
 
     // A TV that never takes the switch: the last refusal is what the caller hears.
@@ -346,6 +337,6 @@ TEST_F(FramePowerTest, SetModeGivesUpAtItsLimit)
     tv.on(QStringLiteral("set_artmode_status"), [](const ArtExchange& exchange) { exchange.error(-7); });
     auto refused = run(FramePower::setMode(false, tv.host(), client, std::nullopt, 5s, recorder(), environment()),
         [](std::chrono::milliseconds left) { return left == 2s; });
-    EXPECT_EQ(frameErrorOf(refused->error), FrameError::tvError("set_artmode_status", -7));
+    EXPECT_EQ(refused->errorAs<FrameError>(), FrameError::tvError("set_artmode_status", -7));
     EXPECT_TRUE(lines.contains(QStringLiteral("art channel not ready (`set_artmode_status` failed with error -7)")));
 }

@@ -174,11 +174,7 @@ TEST_F(PictureUploadTest, WaitsAreLimitedAndLabelled)
         auto outcome = watch(upload());
         expire(row.limit);
         ASSERT_TRUE(runUntil([&] { return outcome->done; }));
-        try {
-            std::rethrow_exception(outcome->error);
-        } catch (const FrameError& error) {
-            EXPECT_EQ(error, FrameError::timeout(row.label));
-        }
+        EXPECT_EQ(outcome->errorAs<FrameError>(), FrameError::timeout(row.label));
         EXPECT_FALSE(art->isConnected());
     }
 }
@@ -211,11 +207,7 @@ TEST_F(PictureUploadTest, RetriesOnFreshChannelsAndReportsTheLastFailure)
     expire(1500ms);
     expire(1500ms);
     ASSERT_TRUE(runUntil([&] { return failing->done; }));
-    try {
-        std::rethrow_exception(failing->error);
-    } catch (const FrameError& error) {
-        EXPECT_EQ(error, FrameError::tvError("send_image", -6));
-    }
+    EXPECT_EQ(failing->errorAs<FrameError>(), FrameError::tvError("send_image", -6));
     EXPECT_FALSE(art->isConnected());
 
     // No retries: one attempt and no rest.
@@ -233,11 +225,7 @@ TEST_F(PictureUploadTest, ClosingDuringTheRestEndsTheRetries)
     ASSERT_TRUE(runUntil([&] { return clock->hasPending(1500ms); }));
     art->close();
     ASSERT_TRUE(runUntil([&] { return outcome->done; }));
-    try {
-        std::rethrow_exception(outcome->error);
-    } catch (const FrameError& error) {
-        EXPECT_EQ(error, FrameError::tvError("send_image", -1));
-    }
+    EXPECT_EQ(outcome->errorAs<FrameError>(), FrameError::tvError("send_image", -1));
     drainEvents(20);
     EXPECT_EQ(tv.seen.openings.size(), 1u);
     EXPECT_FALSE(art->isConnected());

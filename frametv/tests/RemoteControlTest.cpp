@@ -110,11 +110,7 @@ TEST_F(RemoteControlTest, FailedConnectsCloseTheChannel)
         }
         ASSERT_TRUE(runUntil([&] { return outcome->done; }));
         ASSERT_TRUE(outcome->error);
-        try {
-            std::rethrow_exception(outcome->error);
-        } catch (const FrameError& error) {
-            EXPECT_EQ(error, row.error);
-        }
+        EXPECT_EQ(outcome->errorAs<FrameError>(), row.error);
         EXPECT_FALSE(channel->isConnected());
     }
 }
@@ -183,7 +179,7 @@ TEST_F(RemoteControlTest, CancelledHoldStillReleasesTheKey)
     ASSERT_TRUE(runUntil([&] { return clock->hasPending(150ms); }));
     cancel.cancel();
     ASSERT_TRUE(runUntil([&] { return outcome->done; }));
-    EXPECT_THROW(std::rethrow_exception(outcome->error), korvel::Cancelled);
+    EXPECT_TRUE(outcome->errorAs<korvel::Cancelled>().has_value());
     ASSERT_TRUE(runUntil([&] { return tv.seen.remoteMessages.size() == 2; }));
     EXPECT_EQ(keyCommands(QStringLiteral("KEY_POWER")), (QStringList { "Press", "Release" }));
 }
@@ -215,7 +211,7 @@ TEST_F(RemoteControlTest, AwaitsANamedEvent)
     auto silent = watch(channel->awaitEvent(QStringLiteral("ed.apps.launch"), 5s));
     expire(5s);
     ASSERT_TRUE(runUntil([&] { return silent->done; }));
-    EXPECT_THROW(std::rethrow_exception(silent->error), FrameError);
+    EXPECT_TRUE(silent->errorAs<FrameError>().has_value());
     EXPECT_FALSE(channel->isConnected());
 }
 

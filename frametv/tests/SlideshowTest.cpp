@@ -86,11 +86,7 @@ TEST_F(SlideshowTest, TvThatKeepsAnotherSettingFailsAfterTwoReadBacks)
         expire(1000ms);
         expire(2500ms);
         ASSERT_TRUE(runUntil([&] { return outcome->done; }));
-        try {
-            std::rethrow_exception(outcome->error);
-        } catch (const FrameError& error) {
-            EXPECT_EQ(error, FrameError::tvError("set_slideshow_status", std::nullopt));
-        }
+        EXPECT_EQ(outcome->errorAs<FrameError>(), FrameError::tvError("set_slideshow_status", std::nullopt));
         EXPECT_EQ(requestsNamed("get_slideshow_status").size(), reads + 2);
     }
 }
@@ -101,11 +97,7 @@ TEST_F(SlideshowTest, FailedReadBackEndsAtOnce)
     auto outcome = watch(art->setSlideshow(15, true, ArtCategory::myPhotos));
     expire(1000ms);
     ASSERT_TRUE(runUntil([&] { return outcome->done; }));
-    try {
-        std::rethrow_exception(outcome->error);
-    } catch (const FrameError& error) {
-        EXPECT_EQ(error, FrameError::tvError("get_slideshow_status", -1));
-    }
+    EXPECT_EQ(outcome->errorAs<FrameError>(), FrameError::tvError("get_slideshow_status", -1));
     EXPECT_EQ(requestsNamed("get_slideshow_status").size(), 1u);
 }
 
@@ -115,12 +107,10 @@ TEST_F(SlideshowTest, ClosingDuringTheRestEndsItWithoutReopening)
     ASSERT_TRUE(runUntil([&] { return clock->hasPending(1000ms); }));
     art->close();
     ASSERT_TRUE(runUntil([&] { return outcome->done; }));
-    try {
-        std::rethrow_exception(outcome->error);
-    } catch (const FrameError& error) {
-        EXPECT_EQ(error.kind(), FrameError::Kind::connectionFailed);
-        EXPECT_TRUE(error.text().toLower().contains("cancel"));
-    }
+    const std::optional<FrameError> error = outcome->errorAs<FrameError>();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->kind(), FrameError::Kind::connectionFailed);
+    EXPECT_TRUE(error->text().toLower().contains("cancel"));
     drainEvents(20);
     EXPECT_FALSE(art->isConnected());
     EXPECT_EQ(tv.seen.openings.size(), 1u);

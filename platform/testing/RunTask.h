@@ -52,6 +52,21 @@ struct TaskOutcome
     bool done = false;
     std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
     std::exception_ptr error;
+
+    // The failure when it is an E; none when the task succeeded or failed otherwise.
+    template<typename E>
+    std::optional<E> errorAs() const
+    {
+        if (!error)
+            return std::nullopt;
+        try {
+            std::rethrow_exception(error);
+        } catch (const E& e) {
+            return e;
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
 };
 
 namespace detail {

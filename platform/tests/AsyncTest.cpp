@@ -56,12 +56,10 @@ TEST_F(AsyncTest, LimitFailsAtThatMomentAndClosesWhatTheOperationWaitsOn)
     EXPECT_TRUE(stop.isCancelled());
     // The operation itself ended too, through the close.
     EXPECT_TRUE(result.isDone());
-    try {
-        std::rethrow_exception(outcome->error);
-    } catch (const TimedOut& error) {
-        EXPECT_EQ(error.label(), "ms.channel.ready");
-        EXPECT_STREQ(error.what(), "timed out waiting for ms.channel.ready");
-    }
+    const std::optional<TimedOut> error = outcome->errorAs<TimedOut>();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->label(), "ms.channel.ready");
+    EXPECT_STREQ(error->what(), "timed out waiting for ms.channel.ready");
 }
 
 TEST_F(AsyncTest, OperationFailurePassesUnchanged)
@@ -85,7 +83,7 @@ TEST_F(AsyncTest, LateResultAfterTimeoutIsDropped)
     EXPECT_TRUE(result.resolve(7));
     drainEvents();
     EXPECT_FALSE(outcome->value.has_value());
-    EXPECT_THROW(std::rethrow_exception(outcome->error), TimedOut);
+    EXPECT_TRUE(outcome->errorAs<TimedOut>().has_value());
 }
 
 TEST_F(AsyncTest, CancellingTheCallerEndsWithCancelledAndStopsTheOperation)
@@ -96,7 +94,7 @@ TEST_F(AsyncTest, CancellingTheCallerEndsWithCancelledAndStopsTheOperation)
     auto outcome = watch(withTimeout<int>(clock, 30s, "reply", waitOn(result, stop), stop, caller));
     caller.cancel();
     ASSERT_TRUE(runUntil([&] { return outcome->done; }));
-    EXPECT_THROW(std::rethrow_exception(outcome->error), Cancelled);
+    EXPECT_TRUE(outcome->errorAs<Cancelled>().has_value());
     EXPECT_TRUE(stop.isCancelled());
     EXPECT_TRUE(clock->pending().empty());
 }
@@ -118,7 +116,7 @@ TEST_F(AsyncTest, CancelledSleepEndsAtOnce)
     auto outcome = watch(sleep(clock, 90s, cancel));
     cancel.cancel();
     ASSERT_TRUE(runUntil([&] { return outcome->done; }));
-    EXPECT_THROW(std::rethrow_exception(outcome->error), Cancelled);
+    EXPECT_TRUE(outcome->errorAs<Cancelled>().has_value());
     EXPECT_TRUE(clock->pending().empty());
     // An already cancelled token does not sleep at all.
     EXPECT_THROW(runTask(sleep(clock, 1s, cancel)), Cancelled);

@@ -48,11 +48,9 @@ TEST_F(SocketStreamTest, PeerClosingMidwayFailsTheRead)
     peer->write("abc");
     peer->disconnectFromHost();
     ASSERT_TRUE(runUntil([&] { return pending->done; }));
-    try {
-        std::rethrow_exception(pending->error);
-    } catch (const SocketError& error) {
-        EXPECT_EQ(error.reason(), SocketError::Reason::closedByPeer);
-    }
+    const std::optional<SocketError> error = pending->errorAs<SocketError>();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->reason(), SocketError::Reason::closedByPeer);
 }
 
 TEST_F(SocketStreamTest, AbortEndsAPendingReadAsCancelled)
@@ -63,11 +61,9 @@ TEST_F(SocketStreamTest, AbortEndsAPendingReadAsCancelled)
     stream->abort();
     stream.reset();
     ASSERT_TRUE(runUntil([&] { return pending->done; }));
-    try {
-        std::rethrow_exception(pending->error);
-    } catch (const SocketError& error) {
-        EXPECT_EQ(error.reason(), SocketError::Reason::cancelled);
-    }
+    const std::optional<SocketError> error = pending->errorAs<SocketError>();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->reason(), SocketError::Reason::cancelled);
     ASSERT_TRUE(runUntil([&] { return weak.expired(); }));
 }
 

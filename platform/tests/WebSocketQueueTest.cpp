@@ -89,12 +89,10 @@ TEST_F(WebSocketQueueTest, ClosingFromOurSideFailsThePendingReadAsCancelled)
     drainEvents();
     queue->close();
     ASSERT_TRUE(runUntil([&] { return pending->done; }));
-    try {
-        std::rethrow_exception(pending->error);
-    } catch (const SocketError& error) {
-        EXPECT_EQ(error.reason(), SocketError::Reason::cancelled);
-        EXPECT_TRUE(error.text().toLower().contains("cancel"));
-    }
+    const std::optional<SocketError> error = pending->errorAs<SocketError>();
+    ASSERT_TRUE(error.has_value());
+    EXPECT_EQ(error->reason(), SocketError::Reason::cancelled);
+    EXPECT_TRUE(error->text().toLower().contains("cancel"));
     EXPECT_FALSE(queue->isOpen());
     EXPECT_THROW(queue->sendText(QStringLiteral("x")), SocketError);
 }
@@ -106,7 +104,7 @@ TEST_F(WebSocketQueueTest, CancelledReadLeavesTheNextMessageForTheNextRead)
     drainEvents();
     cancel.cancel();
     ASSERT_TRUE(runUntil([&] { return pending->done; }));
-    EXPECT_THROW(std::rethrow_exception(pending->error), Cancelled);
+    EXPECT_TRUE(pending->errorAs<Cancelled>().has_value());
     peer().sendTextMessage(QStringLiteral("kept"));
     EXPECT_EQ(runTask(queue->next()).data, "kept");
 }
@@ -119,7 +117,7 @@ TEST_F(WebSocketQueueTest, TimedOutReadClosesTheSocketAndALateMessageIsHarmless)
     drainEvents();
     clock->advance(20s);
     ASSERT_TRUE(runUntil([&] { return pending->done; }));
-    EXPECT_THROW(std::rethrow_exception(pending->error), TimedOut);
+    EXPECT_TRUE(pending->errorAs<TimedOut>().has_value());
     // The server's answer comes too late; nothing is left waiting for it.
     peer().sendTextMessage(QStringLiteral("late"));
     drainEvents(20);
@@ -141,7 +139,7 @@ TEST_F(WebSocketQueueTest, OwnerDestroyedWhileItsTaskWaitsEndsTheTask)
     drainEvents();
     owner.reset();
     ASSERT_TRUE(runUntil([&] { return pending->done; }));
-    EXPECT_THROW(std::rethrow_exception(pending->error), SocketError);
+    EXPECT_TRUE(pending->errorAs<SocketError>().has_value());
     // Once the task is over nothing keeps the queue.
     ASSERT_TRUE(runUntil([&] { return weak.expired(); }));
     peer().sendTextMessage(QStringLiteral("to nobody"));
