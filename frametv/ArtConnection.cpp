@@ -50,8 +50,7 @@ QString newRequestId()
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower();
 }
 
-ArtConnection::Impl::Impl(QString host, int port, QString clientName, std::optional<QString> token,
-                          LinkContext context)
+ArtConnection::Impl::Impl(QString host, int port, QString clientName, std::optional<QString> token, LinkContext context)
     : host(std::move(host))
     , port(port)
     , clientName(std::move(clientName))
@@ -127,8 +126,8 @@ QCoro::Task<WSFrame> ArtConnection::Impl::waitFor(QString label, std::chrono::mi
     if (!current)
         throw FrameError::notConnected();
     std::function<void()> dropIt = [this, current] { closeIf(current); };
-    co_return co_await channel::receive(current, context.clock, std::move(label), limit,
-        QWebSocketProtocol::CloseCodeNormal, std::move(dropIt));
+    co_return co_await channel::receive(
+        current, context.clock, std::move(label), limit, QWebSocketProtocol::CloseCodeNormal, std::move(dropIt));
 }
 
 QCoro::Task<> ArtConnection::Impl::sendText(nlohmann::json object)
@@ -159,15 +158,16 @@ QCoro::Task<> ArtConnection::Impl::emitRequest(nlohmann::json fields)
 {
     auto self = shared_from_this();
     nlohmann::json envelope = {
-        {"method", "ms.channel.emit"},
-        {"params", {{"event", "art_app_request"}, {"to", "host"}, {"data", channel::jsonMessage(fields).toStdString()}}},
+        { "method", "ms.channel.emit" },
+        { "params",
+            { { "event", "art_app_request" }, { "to", "host" },
+                { "data", channel::jsonMessage(fields).toStdString() } } },
     };
     co_await sendText(std::move(envelope));
 }
 
-QCoro::Task<nlohmann::json> ArtConnection::Impl::awaitReply(std::optional<QString> requestId,
-                                                            std::optional<QString> event,
-                                                            std::optional<std::chrono::milliseconds> limit)
+QCoro::Task<nlohmann::json> ArtConnection::Impl::awaitReply(
+    std::optional<QString> requestId, std::optional<QString> event, std::optional<std::chrono::milliseconds> limit)
 {
     auto self = shared_from_this();
     const auto clock = context.clock;
@@ -179,8 +179,8 @@ QCoro::Task<nlohmann::json> ArtConnection::Impl::awaitReply(std::optional<QStrin
             close();
             throw FrameError::timeout(label);
         }
-        const auto left = std::max(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now),
-                                   std::chrono::milliseconds(1s));
+        const auto left = std::max(
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now), std::chrono::milliseconds(1s));
         WSFrame frame = co_await waitFor(label, left);
         if (frame.event != QLatin1String("d2d_service_message"))
             continue;
@@ -199,8 +199,9 @@ QCoro::Task<nlohmann::json> ArtConnection::Impl::awaitReply(std::optional<QStrin
         const QString answerEvent = reply::text(*answer, "event").value_or(QStringLiteral("*"));
         if (answerEvent == QLatin1String("error")) {
             const auto requestData = reply::nested(*answer, "request_data");
-            const QString requestName = requestData ? reply::text(*requestData, "request").value_or(QStringLiteral("unknown_request"))
-                                                    : QStringLiteral("unknown_request");
+            const QString requestName = requestData
+                ? reply::text(*requestData, "request").value_or(QStringLiteral("unknown_request"))
+                : QStringLiteral("unknown_request");
             throw FrameError::tvError(requestName, errorCode(*answer));
         }
         if (event && answerEvent != *event)
@@ -209,9 +210,8 @@ QCoro::Task<nlohmann::json> ArtConnection::Impl::awaitReply(std::optional<QStrin
     }
 }
 
-QCoro::Task<nlohmann::json> ArtConnection::Impl::request(QString name, nlohmann::json fields,
-                                                         std::optional<QString> event,
-                                                         std::optional<std::chrono::milliseconds> limit)
+QCoro::Task<nlohmann::json> ArtConnection::Impl::request(
+    QString name, nlohmann::json fields, std::optional<QString> event, std::optional<std::chrono::milliseconds> limit)
 {
     auto self = shared_from_this();
     co_await connect();
@@ -258,8 +258,8 @@ QCoro::Task<QString> ArtConnection::Impl::apiVersion()
 
 // The public face: everything forwards to the shared state.
 
-ArtConnection::ArtConnection(QString host, int port, QString clientName, std::optional<QString> token,
-                             LinkContext context)
+ArtConnection::ArtConnection(
+    QString host, int port, QString clientName, std::optional<QString> token, LinkContext context)
     : d(std::make_shared<Impl>(std::move(host), port, std::move(clientName), std::move(token), std::move(context)))
 {
 }
@@ -269,38 +269,104 @@ ArtConnection::~ArtConnection()
     d->close();
 }
 
-QString ArtConnection::host() const { return d->host; }
-int ArtConnection::port() const { return d->port; }
-QString ArtConnection::clientName() const { return d->clientName; }
-std::optional<QString> ArtConnection::token() const { return d->token; }
-void ArtConnection::setToken(std::optional<QString> token) { d->token = std::move(token); }
-std::chrono::milliseconds ArtConnection::timeout() const { return d->timeout; }
-void ArtConnection::setTimeout(std::chrono::milliseconds timeout) { d->timeout = timeout; }
-std::optional<QString> ArtConnection::cachedApiVersion() const { return d->cachedApiVersion; }
-bool ArtConnection::isConnected() const { return d->isConnected(); }
-QCoro::Task<> ArtConnection::connect() { return d->connect(); }
-void ArtConnection::close() { d->close(); }
-QCoro::Task<WSFrame> ArtConnection::waitFor(QString label, std::chrono::milliseconds limit) { return d->waitFor(std::move(label), limit); }
-QCoro::Task<> ArtConnection::sendText(nlohmann::json object) { return d->sendText(std::move(object)); }
-QCoro::Task<> ArtConnection::sendBinary(QByteArray bytes) { return d->sendBinary(std::move(bytes)); }
-QCoro::Task<> ArtConnection::emitRequest(nlohmann::json fields) { return d->emitRequest(std::move(fields)); }
-QCoro::Task<nlohmann::json> ArtConnection::awaitReply(std::optional<QString> requestId, std::optional<QString> event,
-                                                      std::optional<std::chrono::milliseconds> timeout)
+QString ArtConnection::host() const
+{
+    return d->host;
+}
+int ArtConnection::port() const
+{
+    return d->port;
+}
+QString ArtConnection::clientName() const
+{
+    return d->clientName;
+}
+std::optional<QString> ArtConnection::token() const
+{
+    return d->token;
+}
+void ArtConnection::setToken(std::optional<QString> token)
+{
+    d->token = std::move(token);
+}
+std::chrono::milliseconds ArtConnection::timeout() const
+{
+    return d->timeout;
+}
+void ArtConnection::setTimeout(std::chrono::milliseconds timeout)
+{
+    d->timeout = timeout;
+}
+std::optional<QString> ArtConnection::cachedApiVersion() const
+{
+    return d->cachedApiVersion;
+}
+bool ArtConnection::isConnected() const
+{
+    return d->isConnected();
+}
+QCoro::Task<> ArtConnection::connect()
+{
+    return d->connect();
+}
+void ArtConnection::close()
+{
+    d->close();
+}
+QCoro::Task<WSFrame> ArtConnection::waitFor(QString label, std::chrono::milliseconds limit)
+{
+    return d->waitFor(std::move(label), limit);
+}
+QCoro::Task<> ArtConnection::sendText(nlohmann::json object)
+{
+    return d->sendText(std::move(object));
+}
+QCoro::Task<> ArtConnection::sendBinary(QByteArray bytes)
+{
+    return d->sendBinary(std::move(bytes));
+}
+QCoro::Task<> ArtConnection::emitRequest(nlohmann::json fields)
+{
+    return d->emitRequest(std::move(fields));
+}
+QCoro::Task<nlohmann::json> ArtConnection::awaitReply(
+    std::optional<QString> requestId, std::optional<QString> event, std::optional<std::chrono::milliseconds> timeout)
 {
     return d->awaitReply(std::move(requestId), std::move(event), timeout);
 }
-QCoro::Task<nlohmann::json> ArtConnection::request(QString name, nlohmann::json fields, std::optional<QString> event,
-                                                   std::optional<std::chrono::milliseconds> timeout)
+QCoro::Task<nlohmann::json> ArtConnection::request(
+    QString name, nlohmann::json fields, std::optional<QString> event, std::optional<std::chrono::milliseconds> timeout)
 {
     return d->request(std::move(name), std::move(fields), std::move(event), timeout);
 }
-QCoro::Task<> ArtConnection::requestWithTransfer(QString id, nlohmann::json fields) { return d->requestWithTransfer(std::move(id), std::move(fields)); }
-QCoro::Task<QString> ArtConnection::apiVersion() { return d->apiVersion(); }
-QCoro::Task<bool> ArtConnection::artModeStatus() { return d->artModeStatus(); }
-QCoro::Task<> ArtConnection::setArtMode(bool on) { return d->setArtMode(on); }
-QCoro::Task<std::vector<ArtItem>> ArtConnection::contentList(std::optional<QString> category) { return d->contentList(std::move(category)); }
-QCoro::Task<std::optional<ArtItem>> ArtConnection::currentArtwork() { return d->currentArtwork(); }
-QCoro::Task<MatteCatalog> ArtConnection::matteList() { return d->matteList(); }
+QCoro::Task<> ArtConnection::requestWithTransfer(QString id, nlohmann::json fields)
+{
+    return d->requestWithTransfer(std::move(id), std::move(fields));
+}
+QCoro::Task<QString> ArtConnection::apiVersion()
+{
+    return d->apiVersion();
+}
+QCoro::Task<bool> ArtConnection::artModeStatus()
+{
+    return d->artModeStatus();
+}
+QCoro::Task<> ArtConnection::setArtMode(bool on)
+{
+    return d->setArtMode(on);
+}
+QCoro::Task<std::vector<ArtItem>> ArtConnection::contentList(std::optional<QString> category)
+{
+    return d->contentList(std::move(category));
+}
+QCoro::Task<std::optional<ArtItem>> ArtConnection::currentArtwork()
+{
+    return d->currentArtwork();
+}
+QCoro::Task<MatteCatalog> ArtConnection::matteList()
+{
+    return d->matteList();
+}
 QCoro::Task<> ArtConnection::selectImage(QString contentId, std::optional<QString> category, bool show)
 {
     return d->selectImage(std::move(contentId), std::move(category), show);
@@ -309,22 +375,32 @@ QCoro::Task<> ArtConnection::changeMatte(QString contentId, QString matteId, std
 {
     return d->changeMatte(std::move(contentId), std::move(matteId), std::move(portraitMatteId));
 }
-QCoro::Task<bool> ArtConnection::deleteImages(QStringList contentIds) { return d->deleteImages(std::move(contentIds)); }
-QCoro::Task<std::map<QString, QByteArray>> ArtConnection::thumbnails(QStringList contentIds) { return d->thumbnails(std::move(contentIds)); }
+QCoro::Task<bool> ArtConnection::deleteImages(QStringList contentIds)
+{
+    return d->deleteImages(std::move(contentIds));
+}
+QCoro::Task<std::map<QString, QByteArray>> ArtConnection::thumbnails(QStringList contentIds)
+{
+    return d->thumbnails(std::move(contentIds));
+}
 QCoro::Task<> ArtConnection::setSlideshowOrRotation(qint64 minutes, bool shuffle, QString categoryId)
 {
     return d->setSlideshowOrRotation(minutes, shuffle, std::move(categoryId));
 }
-QCoro::Task<SlideshowStatus> ArtConnection::slideshowStatus() { return d->slideshowStatus(); }
-QCoro::Task<SlideshowStatus> ArtConnection::setSlideshow(std::optional<qint64> minutes, bool shuffle, QString categoryId)
+QCoro::Task<SlideshowStatus> ArtConnection::slideshowStatus()
+{
+    return d->slideshowStatus();
+}
+QCoro::Task<SlideshowStatus> ArtConnection::setSlideshow(
+    std::optional<qint64> minutes, bool shuffle, QString categoryId)
 {
     return d->setSlideshow(minutes, shuffle, std::move(categoryId));
 }
-QCoro::Task<QString> ArtConnection::sendImage(QByteArray data, QString fileType, QString matteId,
-                                              QString portraitMatteId, QDateTime imageDate, int retries)
+QCoro::Task<QString> ArtConnection::sendImage(
+    QByteArray data, QString fileType, QString matteId, QString portraitMatteId, QDateTime imageDate, int retries)
 {
     return d->sendImage(std::move(data), std::move(fileType), std::move(matteId), std::move(portraitMatteId),
-                        std::move(imageDate), retries);
+        std::move(imageDate), retries);
 }
 
 } // namespace vantrel

@@ -31,7 +31,7 @@ public:
     static constexpr int securePort = 8002;
 
     // Replies and each frame of the ready phase wait this long by default.
-    static constexpr std::chrono::milliseconds defaultTimeout{20000};
+    static constexpr std::chrono::milliseconds defaultTimeout { 20000 };
 
     // The context must hold a pin store (std::invalid_argument otherwise).
     ArtConnection(QString host, int port, QString clientName, std::optional<QString> token, LinkContext context);
@@ -67,11 +67,10 @@ public:
     // The "data" of the first answer with this id (any id when none) and event
     // (any when none); an "error" answer fails with FrameError::tvError.
     QCoro::Task<nlohmann::json> awaitReply(std::optional<QString> requestId, std::optional<QString> event = {},
-                                           std::optional<std::chrono::milliseconds> timeout = {});
+        std::optional<std::chrono::milliseconds> timeout = {});
     // Connects, sends the art request `name` with a fresh id and awaits its answer.
     QCoro::Task<nlohmann::json> request(QString name, nlohmann::json fields = nlohmann::json::object(),
-                                        std::optional<QString> event = {},
-                                        std::optional<std::chrono::milliseconds> timeout = {});
+        std::optional<QString> event = {}, std::optional<std::chrono::milliseconds> timeout = {});
     // Connects and sends `fields` (holding "request") under the given id,
     // without waiting; the caller awaits the answer.
     QCoro::Task<> requestWithTransfer(QString id, nlohmann::json fields);
@@ -99,7 +98,7 @@ public:
 
     // Puts one picture into the art store and returns its content id.
     QCoro::Task<QString> sendImage(QByteArray data, QString fileType, QString matteId, QString portraitMatteId,
-                                   QDateTime imageDate, int retries = 0);
+        QDateTime imageDate, int retries = 0);
 
     class Impl;
 

@@ -25,9 +25,9 @@ public:
     QCoro::Task<> sendBinary(QByteArray bytes);
     QCoro::Task<> emitRequest(nlohmann::json fields);
     QCoro::Task<nlohmann::json> awaitReply(std::optional<QString> requestId, std::optional<QString> event,
-                                           std::optional<std::chrono::milliseconds> timeout);
+        std::optional<std::chrono::milliseconds> timeout);
     QCoro::Task<nlohmann::json> request(QString name, nlohmann::json fields, std::optional<QString> event,
-                                        std::optional<std::chrono::milliseconds> timeout);
+        std::optional<std::chrono::milliseconds> timeout);
     QCoro::Task<> requestWithTransfer(QString id, nlohmann::json fields);
     QCoro::Task<QString> apiVersion();
 
@@ -43,10 +43,10 @@ public:
     QCoro::Task<> setSlideshowOrRotation(qint64 minutes, bool shuffle, QString categoryId);
     QCoro::Task<SlideshowStatus> slideshowStatus();
     QCoro::Task<SlideshowStatus> setSlideshow(std::optional<qint64> minutes, bool shuffle, QString categoryId);
-    QCoro::Task<QString> sendImage(QByteArray data, QString fileType, QString matteId, QString portraitMatteId,
-                                   QDateTime imageDate, int retries);
-    QCoro::Task<QString> uploadAttempt(QByteArray data, QString fileType, QString matteId, QString portraitMatteId,
-                                       QDateTime imageDate);
+    QCoro::Task<QString> sendImage(
+        QByteArray data, QString fileType, QString matteId, QString portraitMatteId, QDateTime imageDate, int retries);
+    QCoro::Task<QString> uploadAttempt(
+        QByteArray data, QString fileType, QString matteId, QString portraitMatteId, QDateTime imageDate);
 
     const QString host;
     const int port;

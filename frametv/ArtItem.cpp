@@ -63,8 +63,8 @@ std::size_t std::hash<vantrel::ArtItem>::operator()(const vantrel::ArtItem& item
     auto text = [](const std::optional<QString>& value) { return value ? qHash(*value) + 1 : 0; };
     auto number = [](const std::optional<qint64>& value) { return value ? qHash(*value) + 1 : 0; };
     std::size_t seed = qHash(item.contentId);
-    for (std::size_t part : {text(item.categoryId), text(item.matteId), text(item.portraitMatteId),
-                             text(item.imageDate), number(item.width), number(item.height)})
+    for (std::size_t part : { text(item.categoryId), text(item.matteId), text(item.portraitMatteId),
+             text(item.imageDate), number(item.width), number(item.height) })
         seed = seed * 31 + part;
     return seed;
 }

@@ -47,8 +47,7 @@ struct MatteCatalog
 
 } // namespace vantrel
 
-template<>
-struct std::hash<vantrel::ArtItem>
+template <> struct std::hash<vantrel::ArtItem>
 {
     std::size_t operator()(const vantrel::ArtItem& item) const noexcept;
 };

@@ -16,7 +16,7 @@ nlohmann::json contentIdList(const QStringList& ids)
 {
     nlohmann::json list = nlohmann::json::array();
     for (const QString& id : ids)
-        list.push_back({{"content_id", id.toStdString()}});
+        list.push_back({ { "content_id", id.toStdString() } });
     return list;
 }
 
@@ -49,9 +49,8 @@ std::vector<std::map<QString, QString>> textMaps(const std::optional<nlohmann::j
 
 nlohmann::json connectionInfo(const QString& id)
 {
-    return {{"d2d_mode", "socket"},
-            {"connection_id", QRandomGenerator::system()->generate()},
-            {"id", id.toStdString()}};
+    return { { "d2d_mode", "socket" }, { "connection_id", QRandomGenerator::system()->generate() },
+        { "id", id.toStdString() } };
 }
 
 } // namespace
@@ -66,7 +65,7 @@ QCoro::Task<bool> ArtConnection::Impl::artModeStatus()
 QCoro::Task<> ArtConnection::Impl::setArtMode(bool on)
 {
     auto self = shared_from_this();
-    nlohmann::json fields = {{"value", on ? "on" : "off"}};
+    nlohmann::json fields = { { "value", on ? "on" : "off" } };
     co_await request(QStringLiteral("set_artmode_status"), std::move(fields), {}, {});
 }
 
@@ -104,25 +103,25 @@ QCoro::Task<MatteCatalog> ArtConnection::Impl::matteList()
     auto self = shared_from_this();
     const auto answer = co_await request(QStringLiteral("get_matte_list"), nlohmann::json::object(), {}, {});
     const char* typesKey = answer.contains("matte_type_list") ? "matte_type_list" : "matte_list";
-    co_return MatteCatalog{textMaps(objectList(answer, typesKey)), textMaps(objectList(answer, "matte_color_list"))};
+    co_return MatteCatalog { textMaps(objectList(answer, typesKey)), textMaps(objectList(answer, "matte_color_list")) };
 }
 
 QCoro::Task<> ArtConnection::Impl::selectImage(QString contentId, std::optional<QString> category, bool show)
 {
     auto self = shared_from_this();
     nlohmann::json fields = {
-        {"content_id", contentId.toStdString()},
-        {"category_id", category ? nlohmann::json(category->toStdString()) : nlohmann::json(nullptr)},
-        {"show", show},
+        { "content_id", contentId.toStdString() },
+        { "category_id", category ? nlohmann::json(category->toStdString()) : nlohmann::json(nullptr) },
+        { "show", show },
     };
     co_await request(QStringLiteral("select_image"), std::move(fields), {}, {});
 }
 
-QCoro::Task<> ArtConnection::Impl::changeMatte(QString contentId, QString matteId,
-                                               std::optional<QString> portraitMatteId)
+QCoro::Task<> ArtConnection::Impl::changeMatte(
+    QString contentId, QString matteId, std::optional<QString> portraitMatteId)
 {
     auto self = shared_from_this();
-    nlohmann::json fields = {{"content_id", contentId.toStdString()}, {"matte_id", matteId.toStdString()}};
+    nlohmann::json fields = { { "content_id", contentId.toStdString() }, { "matte_id", matteId.toStdString() } };
     if (portraitMatteId)
         fields["portrait_matte_id"] = portraitMatteId->toStdString();
     co_await request(QStringLiteral("change_matte"), std::move(fields), {}, {});
@@ -131,7 +130,7 @@ QCoro::Task<> ArtConnection::Impl::changeMatte(QString contentId, QString matteI
 QCoro::Task<bool> ArtConnection::Impl::deleteImages(QStringList contentIds)
 {
     auto self = shared_from_this();
-    nlohmann::json fields = {{"content_id_list", contentIdList(contentIds)}};
+    nlohmann::json fields = { { "content_id_list", contentIdList(contentIds) } };
     const auto answer = co_await request(QStringLiteral("delete_image_list"), std::move(fields), {}, {});
     const auto list = objectList(answer, "content_id_list");
     if (!list)
@@ -153,9 +152,9 @@ QCoro::Task<std::map<QString, QByteArray>> ArtConnection::Impl::thumbnails(QStri
     co_await connect();
     const QString id = newRequestId();
     nlohmann::json fields = {
-        {"request", "get_thumbnail_list"},
-        {"content_id_list", contentIdList(contentIds)},
-        {"conn_info", connectionInfo(id)},
+        { "request", "get_thumbnail_list" },
+        { "content_id_list", contentIdList(contentIds) },
+        { "conn_info", connectionInfo(id) },
     };
     co_await requestWithTransfer(id, std::move(fields));
     const auto answer = co_await awaitReply(id, {}, {});
@@ -184,10 +183,10 @@ QCoro::Task<> ArtConnection::Impl::setSlideshowOrRotation(qint64 minutes, bool s
 {
     auto self = shared_from_this();
     const nlohmann::json fields = {
-        {"value", QString::number(minutes).toStdString()},
-        {"category_id", categoryId.toStdString()},
-        {"sub_category_id", ""},
-        {"type", shuffle ? "shuffleslideshow" : "slideshow"},
+        { "value", QString::number(minutes).toStdString() },
+        { "category_id", categoryId.toStdString() },
+        { "sub_category_id", "" },
+        { "type", shuffle ? "shuffleslideshow" : "slideshow" },
     };
     bool done = false;
     try {

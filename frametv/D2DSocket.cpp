@@ -24,8 +24,8 @@ std::shared_ptr<korvel::SocketStream> makeConnection(const QString& host, qint64
         // The TV presents its own self-signed certificate here.
         QSslSocket& socket = stream->socket();
         socket.setSslConfiguration(tvTlsConfiguration());
-        QObject::connect(&socket, &QSslSocket::sslErrors, &socket,
-                         [&socket](const QList<QSslError>&) { socket.ignoreSslErrors(); });
+        QObject::connect(
+            &socket, &QSslSocket::sslErrors, &socket, [&socket](const QList<QSslError>&) { socket.ignoreSslErrors(); });
     }
     return stream;
 }
@@ -92,15 +92,15 @@ QCoro::Task<std::vector<ReceivedFile>> readFiles(std::shared_ptr<korvel::SocketS
             throw FrameError::badResponse(QStringLiteral("d2d total"));
         const QString id = header.contains("fileID") ? reply::asText(header["fileID"]) : QStringLiteral("file");
         const QString type = header.contains("fileType") ? reply::asText(header["fileType"]) : QStringLiteral("jpg");
-        files.push_back(ReceivedFile{id + QLatin1Char('.') + type, std::move(contents), number, total});
+        files.push_back(ReceivedFile { id + QLatin1Char('.') + type, std::move(contents), number, total });
         if (number + 1 >= total)
             co_return files;
         next = number + 1;
     }
 }
 
-QCoro::Task<> sendPacket(std::shared_ptr<korvel::SocketStream> stream, QByteArray packet, QString host, quint16 port,
-                         bool tls)
+QCoro::Task<> sendPacket(
+    std::shared_ptr<korvel::SocketStream> stream, QByteArray packet, QString host, quint16 port, bool tls)
 {
     co_await connectPhase(stream, host, port, tls);
     try {
@@ -113,17 +113,16 @@ QCoro::Task<> sendPacket(std::shared_ptr<korvel::SocketStream> stream, QByteArra
 
 } // namespace
 
-QCoro::Task<std::vector<ReceivedFile>> receiveFiles(QString host, qint64 port, bool tls,
-                                                    std::chrono::milliseconds timeout,
-                                                    std::shared_ptr<korvel::Clock> clock)
+QCoro::Task<std::vector<ReceivedFile>> receiveFiles(
+    QString host, qint64 port, bool tls, std::chrono::milliseconds timeout, std::shared_ptr<korvel::Clock> clock)
 {
     auto stream = makeConnection(host, port, tls);
     korvel::CancelToken stop;
     auto registration = stop.onCancel([stream] { stream->abort(); });
     std::vector<ReceivedFile> files;
     try {
-        co_await vantrel::withTimeout(clock, timeout, QStringLiteral("d2d connect"),
-                             connectPhase(stream, host, quint16(port), tls), stop);
+        co_await vantrel::withTimeout(
+            clock, timeout, QStringLiteral("d2d connect"), connectPhase(stream, host, quint16(port), tls), stop);
         files = co_await vantrel::withTimeout(clock, timeout, QStringLiteral("d2d files"), readFiles(stream), stop);
     } catch (...) {
         stream->abort();
@@ -134,14 +133,14 @@ QCoro::Task<std::vector<ReceivedFile>> receiveFiles(QString host, qint64 port, b
 }
 
 QCoro::Task<> send(QByteArray packet, QString host, qint64 port, bool tls, std::chrono::milliseconds timeout,
-                   std::shared_ptr<korvel::Clock> clock)
+    std::shared_ptr<korvel::Clock> clock)
 {
     auto stream = makeConnection(host, port, tls);
     korvel::CancelToken stop;
     auto registration = stop.onCancel([stream] { stream->abort(); });
     try {
         co_await vantrel::withTimeout(clock, timeout, QStringLiteral("d2d socket"),
-                             sendPacket(stream, std::move(packet), host, quint16(port), tls), stop);
+            sendPacket(stream, std::move(packet), host, quint16(port), tls), stop);
     } catch (...) {
         stream->abort();
         throw;

@@ -31,12 +31,11 @@ constexpr qint64 maxFiles = 10000;
 
 // Reads every file the TV sends; connecting and reading each have `timeout`
 // ("d2d connect", "d2d files").
-QCoro::Task<std::vector<ReceivedFile>> receiveFiles(QString host, qint64 port, bool tls,
-                                                    std::chrono::milliseconds timeout,
-                                                    std::shared_ptr<korvel::Clock> clock);
+QCoro::Task<std::vector<ReceivedFile>> receiveFiles(
+    QString host, qint64 port, bool tls, std::chrono::milliseconds timeout, std::shared_ptr<korvel::Clock> clock);
 
 // Connects, sends the packet whole and closes, all within `timeout` ("d2d socket").
 QCoro::Task<> send(QByteArray packet, QString host, qint64 port, bool tls, std::chrono::milliseconds timeout,
-                   std::shared_ptr<korvel::Clock> clock);
+    std::shared_ptr<korvel::Clock> clock);
 
 } // namespace vantrel::D2DSocket

@@ -30,8 +30,8 @@ QString imageDateText(const QDateTime& date)
     const QDateTime local = date.toLocalTime();
     const QDate day = local.date();
     const QTime time = local.time();
-    return QString::asprintf("%04d:%02d:%02d %02d:%02d:%02d", day.year(), day.month(), day.day(), time.hour(),
-                             time.minute(), time.second());
+    return QString::asprintf(
+        "%04d:%02d:%02d %02d:%02d:%02d", day.year(), day.month(), day.day(), time.hour(), time.minute(), time.second());
 }
 
 QString contentIdOf(const nlohmann::json& answer)
@@ -51,8 +51,8 @@ QByteArray bigEndian32(quint32 value)
 
 } // namespace
 
-QCoro::Task<QString> ArtConnection::Impl::sendImage(QByteArray data, QString fileType, QString matteId,
-                                                    QString portraitMatteId, QDateTime imageDate, int retries)
+QCoro::Task<QString> ArtConnection::Impl::sendImage(
+    QByteArray data, QString fileType, QString matteId, QString portraitMatteId, QDateTime imageDate, int retries)
 {
     auto self = shared_from_this();
     retries = std::max(retries, 0);
@@ -80,8 +80,8 @@ QCoro::Task<QString> ArtConnection::Impl::sendImage(QByteArray data, QString fil
     }
 }
 
-QCoro::Task<QString> ArtConnection::Impl::uploadAttempt(QByteArray data, QString fileType, QString matteId,
-                                                        QString portraitMatteId, QDateTime imageDate)
+QCoro::Task<QString> ArtConnection::Impl::uploadAttempt(
+    QByteArray data, QString fileType, QString matteId, QString portraitMatteId, QDateTime imageDate)
 {
     auto self = shared_from_this();
     co_await connect();
@@ -96,14 +96,16 @@ QCoro::Task<QString> ArtConnection::Impl::uploadAttempt(QByteArray data, QString
 
     if (version == QLatin1String("0.97")) {
         const nlohmann::json fields = {
-            {"request", "send_image"},
-            {"file_type", type == QLatin1String("jpg") ? std::string("JPEG") : type.toUpper().toStdString()},
-            {"matte_id", matteId.toStdString()},
-            {"id", id.toStdString()},
+            { "request", "send_image" },
+            { "file_type", type == QLatin1String("jpg") ? std::string("JPEG") : type.toUpper().toStdString() },
+            { "matte_id", matteId.toStdString() },
+            { "id", id.toStdString() },
         };
         const nlohmann::json envelope = {
-            {"method", "ms.channel.emit"},
-            {"params", {{"event", "art_app_request"}, {"to", "host"}, {"data", channel::jsonMessage(fields).toStdString()}}},
+            { "method", "ms.channel.emit" },
+            { "params",
+                { { "event", "art_app_request" }, { "to", "host" },
+                    { "data", channel::jsonMessage(fields).toStdString() } } },
         };
         const QByteArray header = channel::jsonMessage(envelope).toUtf8();
         if (header.size() > 65535)
@@ -117,16 +119,15 @@ QCoro::Task<QString> ArtConnection::Impl::uploadAttempt(QByteArray data, QString
     }
 
     const nlohmann::json fields = {
-        {"request", "send_image"},
-        {"file_type", type.toStdString()},
-        {"file_size", data.size()},
-        {"image_date", imageDateText(imageDate).toStdString()},
-        {"matte_id", matteId.toStdString()},
-        {"portrait_matte_id", portraitMatteId.toStdString()},
-        {"conn_info",
-         {{"d2d_mode", "socket"},
-          {"connection_id", QRandomGenerator::system()->generate()},
-          {"id", id.toStdString()}}},
+        { "request", "send_image" },
+        { "file_type", type.toStdString() },
+        { "file_size", data.size() },
+        { "image_date", imageDateText(imageDate).toStdString() },
+        { "matte_id", matteId.toStdString() },
+        { "portrait_matte_id", portraitMatteId.toStdString() },
+        { "conn_info",
+            { { "d2d_mode", "socket" }, { "connection_id", QRandomGenerator::system()->generate() },
+                { "id", id.toStdString() } } },
     };
     co_await requestWithTransfer(id, fields);
     const auto ready = co_await awaitReply(id, QStringLiteral("ready_to_use"), 15s);
@@ -141,13 +142,13 @@ QCoro::Task<QString> ArtConnection::Impl::uploadAttempt(QByteArray data, QString
     const bool tls = secured != info->end() && secured->is_boolean() && secured->get<bool>();
 
     const nlohmann::json header = {
-        {"num", 0},
-        {"total", 1},
-        {"fileLength", data.size()},
-        {"fileName", "image"},
-        {"fileType", type.toStdString()},
-        {"secKey", key->toStdString()},
-        {"version", "0.0.1"},
+        { "num", 0 },
+        { "total", 1 },
+        { "fileLength", data.size() },
+        { "fileName", "image" },
+        { "fileType", type.toStdString() },
+        { "secKey", key->toStdString() },
+        { "version", "0.0.1" },
     };
     const QByteArray headerText = jsonText(header).toUtf8();
     QByteArray packet = bigEndian32(quint32(headerText.size())) + headerText + data;

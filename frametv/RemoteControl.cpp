@@ -110,8 +110,8 @@ QCoro::Task<WSFrame> RemoteControl::Impl::receiveFrame(QString label, std::chron
     if (!current)
         throw FrameError::notConnected();
     std::function<void()> dropIt = [this, current] { closeIf(current); };
-    co_return co_await channel::receive(current, context.clock, std::move(label), limit,
-        QWebSocketProtocol::CloseCodeGoingAway, std::move(dropIt));
+    co_return co_await channel::receive(
+        current, context.clock, std::move(label), limit, QWebSocketProtocol::CloseCodeGoingAway, std::move(dropIt));
 }
 
 QCoro::Task<> RemoteControl::Impl::sendText(nlohmann::json object)

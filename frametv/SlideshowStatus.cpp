@@ -4,7 +4,7 @@
 
 namespace vantrel {
 
-const std::vector<qint64> SlideshowStatus::offeredMinutes = {3, 15, 60, 720, 1440, 10080};
+const std::vector<qint64> SlideshowStatus::offeredMinutes = { 3, 15, 60, 720, 1440, 10080 };
 
 SlideshowStatus SlideshowStatus::parse(const nlohmann::json& reply)
 {
@@ -37,8 +37,8 @@ QCoro::Task<SlideshowStatus> ArtConnection::Impl::slideshowStatus()
     co_return SlideshowStatus::parse(answer);
 }
 
-QCoro::Task<SlideshowStatus> ArtConnection::Impl::setSlideshow(std::optional<qint64> minutes, bool shuffle,
-                                                               QString categoryId)
+QCoro::Task<SlideshowStatus> ArtConnection::Impl::setSlideshow(
+    std::optional<qint64> minutes, bool shuffle, QString categoryId)
 {
     auto self = shared_from_this();
     const auto& offered = SlideshowStatus::offeredMinutes;
@@ -50,14 +50,14 @@ QCoro::Task<SlideshowStatus> ArtConnection::Impl::setSlideshow(std::optional<qin
                                           .arg(QString::number(*minutes), list.join(QStringLiteral(", "))));
     }
     const nlohmann::json fields = {
-        {"request", "set_slideshow_status"},
-        {"value", minutes ? QString::number(*minutes).toStdString() : std::string("off")},
-        {"category_id", categoryId.toStdString()},
-        {"type", shuffle ? "shuffleslideshow" : "slideshow"},
+        { "request", "set_slideshow_status" },
+        { "value", minutes ? QString::number(*minutes).toStdString() : std::string("off") },
+        { "category_id", categoryId.toStdString() },
+        { "type", shuffle ? "shuffleslideshow" : "slideshow" },
     };
     co_await requestWithTransfer(newRequestId(), fields);
     // The TV answers the setter before it has applied it; read it back instead.
-    for (auto delay : {1000ms, 2500ms}) {
+    for (auto delay : { 1000ms, 2500ms }) {
         bool closed = false;
         try {
             co_await korvel::sleep(context.clock, delay, closing);
@@ -68,8 +68,8 @@ QCoro::Task<SlideshowStatus> ArtConnection::Impl::setSlideshow(std::optional<qin
             throw FrameError::connectionFailed(korvel::SocketError::cancelled().text());
         co_await connect();
         const QString readId = newRequestId();
-        nlohmann::json readBack = {
-            {"request", "get_slideshow_status"}, {"id", readId.toStdString()}, {"request_id", readId.toStdString()}};
+        nlohmann::json readBack = { { "request", "get_slideshow_status" }, { "id", readId.toStdString() },
+            { "request_id", readId.toStdString() } };
         co_await emitRequest(std::move(readBack));
         const SlideshowStatus status = SlideshowStatus::parse(co_await awaitReply(readId, {}, {}));
         if (!minutes && !status.minutes)

@@ -96,8 +96,8 @@ TVDeviceInfo TVDeviceInfo::parse(const nlohmann::json& answer)
     return info;
 }
 
-QCoro::Task<TVDeviceInfo> TVDeviceInfo::load(QString host, std::chrono::milliseconds timeout,
-                                             std::shared_ptr<korvel::Clock> clock, int port)
+QCoro::Task<TVDeviceInfo> TVDeviceInfo::load(
+    QString host, std::chrono::milliseconds timeout, std::shared_ptr<korvel::Clock> clock, int port)
 {
     const QUrl url = httpUrl(host, port, QStringLiteral("/api/v2/"));
     auto manager = std::make_shared<QNetworkAccessManager>();
@@ -113,7 +113,8 @@ QCoro::Task<TVDeviceInfo> TVDeviceInfo::load(QString host, std::chrono::millisec
     QByteArray body;
     bool timedOut = false;
     try {
-        body = co_await vantrel::withTimeout(clock, timeout, QStringLiteral("device info"), download(manager, reply), stop);
+        body = co_await vantrel::withTimeout(
+            clock, timeout, QStringLiteral("device info"), download(manager, reply), stop);
     } catch (const FrameError& error) {
         if (error.kind() != FrameError::Kind::timeout)
             throw;
@@ -124,8 +125,8 @@ QCoro::Task<TVDeviceInfo> TVDeviceInfo::load(QString host, std::chrono::millisec
     co_return parse(nlohmann::json::parse(body.constBegin(), body.constEnd()));
 }
 
-QCoro::Task<TVDeviceInfo> TVDeviceInfo::fetch(QString host, std::chrono::milliseconds timeout,
-                                              std::shared_ptr<korvel::Clock> clock, int port)
+QCoro::Task<TVDeviceInfo> TVDeviceInfo::fetch(
+    QString host, std::chrono::milliseconds timeout, std::shared_ptr<korvel::Clock> clock, int port)
 {
     co_return co_await load(std::move(host), timeout, std::move(clock), port);
 }

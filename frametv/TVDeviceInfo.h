@@ -32,11 +32,9 @@ struct TVDeviceInfo
     // GET http://host:port/api/v2/ within `timeout`. Throws FrameError
     // ("bad host", "device info"), TransportError, or the JSON reader's error.
     static QCoro::Task<TVDeviceInfo> load(QString host, std::chrono::milliseconds timeout,
-                                          std::shared_ptr<korvel::Clock> clock = korvel::systemClock(),
-                                          int port = defaultPort);
+        std::shared_ptr<korvel::Clock> clock = korvel::systemClock(), int port = defaultPort);
     static QCoro::Task<TVDeviceInfo> fetch(QString host, std::chrono::milliseconds timeout,
-                                           std::shared_ptr<korvel::Clock> clock = korvel::systemClock(),
-                                           int port = defaultPort);
+        std::shared_ptr<korvel::Clock> clock = korvel::systemClock(), int port = defaultPort);
 
     bool operator==(const TVDeviceInfo&) const = default;
 };

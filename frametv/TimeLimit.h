@@ -8,9 +8,9 @@ namespace vantrel {
 // Races `operation` against `limit`; when the limit wins, fails at once with
 // FrameError::timeout(label) and cancels `stop`, which the caller has tied to
 // closing whatever the operation waits on (its socket).
-template<typename T>
+template <typename T>
 QCoro::Task<T> withTimeout(std::shared_ptr<korvel::Clock> clock, std::chrono::milliseconds limit, QString label,
-                           QCoro::Task<T> operation, korvel::CancelToken stop = {})
+    QCoro::Task<T> operation, korvel::CancelToken stop = {})
 {
     std::optional<FrameError> expired;
     try {

@@ -10,7 +10,8 @@ namespace {
 
 bool isIPv4(const QString& host)
 {
-    static const QRegularExpression dotted(QStringLiteral("^([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})$"));
+    static const QRegularExpression dotted(
+        QStringLiteral("^([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})\\.([0-9]{1,3})$"));
     const auto match = dotted.match(host);
     if (!match.hasMatch())
         return false;
@@ -51,8 +52,8 @@ bool isValidHost(const QString& host)
     return isIPv4(host) || isHostName(host);
 }
 
-QUrl channelUrl(const QString& host, int port, const QString& path, const QString& clientName,
-                const std::optional<QString>& token)
+QUrl channelUrl(
+    const QString& host, int port, const QString& path, const QString& clientName, const std::optional<QString>& token)
 {
     if (!isValidHost(host) || !isValidPort(port))
         throw FrameError::connectionFailed(QStringLiteral("bad URL"));

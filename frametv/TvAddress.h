@@ -15,8 +15,8 @@ bool isValidHost(const QString& host);
 // "ws" and never a token. The client name travels as Base64, percent-encoded
 // so a server that reads "+" as a blank still gets the same name.
 // Throws FrameError::connectionFailed("bad URL") for a host that is not valid.
-QUrl channelUrl(const QString& host, int port, const QString& path, const QString& clientName,
-                const std::optional<QString>& token);
+QUrl channelUrl(
+    const QString& host, int port, const QString& path, const QString& clientName, const std::optional<QString>& token);
 
 // "http://host:port/path"; throws FrameError::connectionFailed("bad host").
 QUrl httpUrl(const QString& host, int port, const QString& path);

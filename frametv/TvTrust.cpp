@@ -47,36 +47,37 @@ void TvTrust::commit()
 {
     if (auto fingerprint = std::exchange(m_firstSeen, std::nullopt)) {
         if (!m_pins->setPin(m_host, *fingerprint))
-            qCWarning(lcFrame) << "Could not keep the TV's certificate fingerprint; it will be trusted afresh next time";
+            qCWarning(lcFrame)
+                << "Could not keep the TV's certificate fingerprint; it will be trusted afresh next time";
     }
 }
 
-std::shared_ptr<TvTrust> TvTrust::attach(QWebSocket& socket, QString host, std::shared_ptr<PinStore> pins,
-                                         std::function<void(const FrameError&)> reject)
+std::shared_ptr<TvTrust> TvTrust::attach(
+    QWebSocket& socket, QString host, std::shared_ptr<PinStore> pins, std::function<void(const FrameError&)> reject)
 {
     auto trust = std::make_shared<TvTrust>(host, std::move(pins));
     socket.setSslConfiguration(tvTlsConfiguration());
     QObject::connect(&socket, &QWebSocket::sslErrors, &socket,
-                     [&socket, trust, host, reject = std::move(reject)](const QList<QSslError>& errors) {
-                         // The WebSocket's own TLS socket knows the leaf certificate; the
-                         // errors only carry the certificate each error was found at.
-                         QSslCertificate leaf;
-                         if (auto* tls = socket.findChild<QSslSocket*>())
-                             leaf = tls->peerCertificate();
-                         for (const QSslError& error : errors) {
-                             if (leaf.isNull() && error.error() == QSslError::HostNameMismatch)
-                                 leaf = error.certificate();
-                         }
-                         if (trust->accept(leaf)) {
-                             socket.ignoreSslErrors();
-                             return;
-                         }
-                         qCWarning(lcFrame) << "Refused a TV certificate that does not match its pin";
-                         reject(FrameError::connectionFailed(
-                             QStringLiteral("the TV at %1 presented a different certificate from the one it had when "
-                                            "it was added; if the TV was reset or replaced, remove it and add it again")
-                                 .arg(host)));
-                     });
+        [&socket, trust, host, reject = std::move(reject)](const QList<QSslError>& errors) {
+            // The WebSocket's own TLS socket knows the leaf certificate; the
+            // errors only carry the certificate each error was found at.
+            QSslCertificate leaf;
+            if (auto* tls = socket.findChild<QSslSocket*>())
+                leaf = tls->peerCertificate();
+            for (const QSslError& error : errors) {
+                if (leaf.isNull() && error.error() == QSslError::HostNameMismatch)
+                    leaf = error.certificate();
+            }
+            if (trust->accept(leaf)) {
+                socket.ignoreSslErrors();
+                return;
+            }
+            qCWarning(lcFrame) << "Refused a TV certificate that does not match its pin";
+            reject(FrameError::connectionFailed(
+                QStringLiteral("the TV at %1 presented a different certificate from the one it had when "
+                               "it was added; if the TV was reset or replaced, remove it and add it again")
+                    .arg(host)));
+        });
     return trust;
 }
 

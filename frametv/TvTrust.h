@@ -33,7 +33,7 @@ public:
     // Installs the TV settings and the check on a WebSocket about to open;
     // `reject` receives the error to report when the certificate is refused.
     static std::shared_ptr<TvTrust> attach(QWebSocket& socket, QString host, std::shared_ptr<PinStore> pins,
-                                           std::function<void(const FrameError&)> reject);
+        std::function<void(const FrameError&)> reject);
 
     bool accept(const QSslCertificate& certificate);
     void commit();

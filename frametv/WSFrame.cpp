@@ -23,7 +23,7 @@ std::optional<nlohmann::json> objectOrNothing(const char* begin, const char* end
 
 WSFrame frameFrom(nlohmann::json object, const QByteArray& data, qsizetype payloadStart)
 {
-    WSFrame frame{eventOf(object), std::move(object), std::nullopt};
+    WSFrame frame { eventOf(object), std::move(object), std::nullopt };
     if (payloadStart < data.size() && data[payloadStart] == '\n')
         ++payloadStart;
     if (payloadStart < data.size())
@@ -57,7 +57,7 @@ QString jsonText(const nlohmann::json& value)
 WSFrame WSFrame::parse(const QByteArray& data)
 {
     if (auto whole = objectOrNothing(data.constData(), data.constData() + data.size()))
-        return WSFrame{eventOf(*whole), std::move(*whole), std::nullopt};
+        return WSFrame { eventOf(*whole), std::move(*whole), std::nullopt };
 
     if (auto framed = lengthPrefixed(data))
         return std::move(*framed);

@@ -18,8 +18,7 @@ QCoro::Task<> sleep(std::shared_ptr<Clock> clock, std::chrono::milliseconds dura
 
 namespace detail {
 
-template<typename T>
-QCoro::Task<> settle(QCoro::Task<T> operation, Completion<T> outcome)
+template <typename T> QCoro::Task<> settle(QCoro::Task<T> operation, Completion<T> outcome)
 {
     try {
         if constexpr (std::is_void_v<T>) {
@@ -40,9 +39,9 @@ QCoro::Task<> settle(QCoro::Task<T> operation, Completion<T> outcome)
 // cancelled, which should close whatever the operation waits on. A late
 // result of the operation is dropped. Cancelling `caller` ends the call with
 // Cancelled and also cancels `stop`.
-template<typename T>
+template <typename T>
 QCoro::Task<T> withTimeout(std::shared_ptr<Clock> clock, std::chrono::milliseconds limit, QString label,
-                           QCoro::Task<T> operation, CancelToken stop = {}, CancelToken caller = {})
+    QCoro::Task<T> operation, CancelToken stop = {}, CancelToken caller = {})
 {
     Completion<T> outcome;
     Timer timer = clock->schedule(limit, [outcome, stop, label] {

@@ -65,7 +65,7 @@ CancelToken::Registration CancelToken::onCancel(std::function<void()> callback) 
     }
     const int id = m_state->nextId++;
     m_state->callbacks.emplace(id, std::move(callback));
-    registration.m_link = std::make_unique<Registration::Link>(Registration::Link{m_state, id});
+    registration.m_link = std::make_unique<Registration::Link>(Registration::Link { m_state, id });
     return registration;
 }
 

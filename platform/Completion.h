@@ -17,15 +17,14 @@ void postResume(std::coroutine_handle<> handle);
 
 // A result that arrives later, awaited by at most one coroutine. The first
 // settle wins; later ones are ignored and report false. Copies share one state.
-template<typename T = void>
-class Completion
+template <typename T = void> class Completion
 {
     using Stored = std::conditional_t<std::is_void_v<T>, bool, std::optional<T>>;
 
     struct State
     {
         bool done = false;
-        Stored value{};
+        Stored value {};
         std::exception_ptr error;
         std::coroutine_handle<> waiter;
     };
@@ -33,9 +32,8 @@ class Completion
 public:
     bool isDone() const { return m_state->done; }
 
-    template<typename U = T>
-        requires(!std::is_void_v<U>)
-    bool resolve(U value) const
+    template <typename U = T>
+    requires(!std::is_void_v<U>) bool resolve(U value) const
     {
         if (m_state->done)
             return false;
@@ -44,8 +42,7 @@ public:
         return true;
     }
 
-    bool resolve() const
-        requires std::is_void_v<T>
+    bool resolve() const requires std::is_void_v<T>
     {
         if (m_state->done)
             return false;
@@ -63,11 +60,7 @@ public:
         return true;
     }
 
-    template<typename E>
-    bool fail(E error) const
-    {
-        return fail(std::make_exception_ptr(std::move(error)));
-    }
+    template <typename E> bool fail(E error) const { return fail(std::make_exception_ptr(std::move(error))); }
 
     auto operator co_await() const
     {
@@ -84,7 +77,7 @@ public:
                     return std::move(*state->value);
             }
         };
-        return Awaiter{m_state};
+        return Awaiter { m_state };
     }
 
 private:

@@ -24,8 +24,8 @@ std::optional<Moment> IsoDate::parse(QStringView text)
     const int hour = number(4), minute = number(5), second = number(6);
     if (!date.isValid() || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
-    double unix = double(QDateTime(date, QTime(0, 0), Qt::UTC).toSecsSinceEpoch()) + hour * 3600.0
-        + minute * 60.0 + second;
+    double unix
+        = double(QDateTime(date, QTime(0, 0), Qt::UTC).toSecsSinceEpoch()) + hour * 3600.0 + minute * 60.0 + second;
     if (match.hasCaptured(7))
         unix += match.capturedView(7).toDouble();
     if (match.hasCaptured(9)) {

@@ -109,7 +109,7 @@ Json parseJson(const QByteArray& text)
         return Json::parse(text.begin(), text.end());
     } catch (const Json::parse_error& error) {
         throw JsonError(JsonError::Kind::dataCorrupted, std::string(),
-                        "The text is not valid JSON (at byte " + std::to_string(error.byte) + ").");
+            "The text is not valid JSON (at byte " + std::to_string(error.byte) + ").");
     }
 }
 

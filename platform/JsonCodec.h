@@ -24,65 +24,56 @@ using Json = nlohmann::ordered_json;
 // path it was given; `write` throws JsonError (without a path) for a value JSON
 // cannot hold. Records provide `static T fromJson(const Json&, const JsonPath&)`
 // and `Json toJson() const`; enumerations with raw texts are written as those texts.
-template<class T>
-struct JsonCodec;
+template <class T> struct JsonCodec;
 
-template<>
-struct JsonCodec<bool>
+template <> struct JsonCodec<bool>
 {
     static bool read(const Json& json, const JsonPath& path);
     static Json write(bool value) { return value; }
 };
 
 // A JSON integer; a number with a fraction or outside the range is refused.
-template<>
-struct JsonCodec<int>
+template <> struct JsonCodec<int>
 {
     static int read(const Json& json, const JsonPath& path);
     static Json write(int value) { return value; }
 };
 
 // Any JSON number; writing refuses NaN and the infinities.
-template<>
-struct JsonCodec<double>
+template <> struct JsonCodec<double>
 {
     static double read(const Json& json, const JsonPath& path);
     static Json write(double value);
 };
 
-template<>
-struct JsonCodec<QString>
+template <> struct JsonCodec<QString>
 {
     static QString read(const Json& json, const JsonPath& path);
     static Json write(const QString& value) { return value.toStdString(); }
 };
 
 // Upper-case hyphenated text.
-template<>
-struct JsonCodec<QUuid>
+template <> struct JsonCodec<QUuid>
 {
     static QUuid read(const Json& json, const JsonPath& path);
     static Json write(const QUuid& value);
 };
 
 // Seconds since 2001-01-01 as a JSON number.
-template<>
-struct JsonCodec<Moment>
+template <> struct JsonCodec<Moment>
 {
     static Moment read(const Json& json, const JsonPath& path);
     static Json write(Moment value);
 };
 
 // Base64 text with padding.
-template<>
-struct JsonCodec<QByteArray>
+template <> struct JsonCodec<QByteArray>
 {
     static QByteArray read(const Json& json, const JsonPath& path);
     static Json write(const QByteArray& value);
 };
 
-template<RawEnumType T>
-struct JsonCodec<T>
+template <RawEnumType T> struct JsonCodec<T>
 {
     static T read(const Json& json, const JsonPath& path)
     {
@@ -96,21 +87,24 @@ struct JsonCodec<T>
     static Json write(const T& value) { return value.rawValueString().toStdString(); }
 };
 
-template<class T>
-concept JsonRecord = requires(const T& value, const Json& json, const JsonPath& path) {
-    { T::fromJson(json, path) } -> std::same_as<T>;
-    { value.toJson() } -> std::same_as<Json>;
+template <class T>
+concept JsonRecord = requires(const T& value, const Json& json, const JsonPath& path)
+{
+    {
+        T::fromJson(json, path)
+        } -> std::same_as<T>;
+    {
+        value.toJson()
+        } -> std::same_as<Json>;
 };
 
-template<JsonRecord T>
-struct JsonCodec<T>
+template <JsonRecord T> struct JsonCodec<T>
 {
     static T read(const Json& json, const JsonPath& path) { return T::fromJson(json, path); }
     static Json write(const T& value) { return value.toJson(); }
 };
 
-template<class T>
-struct JsonCodec<std::vector<T>>
+template <class T> struct JsonCodec<std::vector<T>>
 {
     static std::vector<T> read(const Json& json, const JsonPath& path)
     {
@@ -141,8 +135,7 @@ struct JsonCodec<std::vector<T>>
 };
 
 // A JSON array; repeats collapse on reading, written in ascending order.
-template<class T>
-struct JsonCodec<std::set<T>>
+template <class T> struct JsonCodec<std::set<T>>
 {
     static std::set<T> read(const Json& json, const JsonPath& path)
     {
@@ -156,8 +149,7 @@ struct JsonCodec<std::set<T>>
 };
 
 // A JSON object with the keys as member names.
-template<class T>
-struct JsonCodec<std::map<QString, T>>
+template <class T> struct JsonCodec<std::map<QString, T>>
 {
     static std::map<QString, T> read(const Json& json, const JsonPath& path)
     {
@@ -187,14 +179,12 @@ struct JsonCodec<std::map<QString, T>>
     }
 };
 
-template<class T>
-T readJson(const Json& json, const JsonPath& path = JsonPath())
+template <class T> T readJson(const Json& json, const JsonPath& path = JsonPath())
 {
     return JsonCodec<T>::read(json, path);
 }
 
-template<class T>
-Json writeJson(const T& value)
+template <class T> Json writeJson(const T& value)
 {
     return JsonCodec<T>::write(value);
 }

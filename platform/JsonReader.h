@@ -35,8 +35,7 @@ public:
     }
     bool contains(std::string_view key) const { return m_json.contains(std::string(key)); }
 
-    template<class T, class Codec = JsonCodec<T>>
-    T required(std::string_view key) const
+    template <class T, class Codec = JsonCodec<T>> T required(std::string_view key) const
     {
         const JsonPath at(m_path, key);
         const auto it = m_json.find(std::string(key));
@@ -47,8 +46,7 @@ public:
         return Codec::read(*it, at);
     }
 
-    template<class T, class Codec = JsonCodec<T>>
-    std::optional<T> optional(std::string_view key) const
+    template <class T, class Codec = JsonCodec<T>> std::optional<T> optional(std::string_view key) const
     {
         const Json* value = find(key);
         if (!value)
@@ -57,15 +55,13 @@ public:
         return Codec::read(*value, at);
     }
 
-    template<class T, class Codec = JsonCodec<T>>
-    T withDefault(std::string_view key, T fallback) const
+    template <class T, class Codec = JsonCodec<T>> T withDefault(std::string_view key, T fallback) const
     {
         auto value = optional<T, Codec>(key);
         return value ? std::move(*value) : std::move(fallback);
     }
 
-    template<class T, class Codec = JsonCodec<T>>
-    std::optional<T> lenientOptional(std::string_view key) const
+    template <class T, class Codec = JsonCodec<T>> std::optional<T> lenientOptional(std::string_view key) const
     {
         try {
             return optional<T, Codec>(key);
@@ -74,8 +70,7 @@ public:
         }
     }
 
-    template<class T, class Codec = JsonCodec<T>>
-    T lenient(std::string_view key, T fallback) const
+    template <class T, class Codec = JsonCodec<T>> T lenient(std::string_view key, T fallback) const
     {
         auto value = lenientOptional<T, Codec>(key);
         return value ? std::move(*value) : std::move(fallback);

@@ -13,8 +13,7 @@ namespace korvel {
 class JsonWriter
 {
 public:
-    template<class T, class Codec = JsonCodec<T>>
-    JsonWriter& add(std::string_view key, const T& value)
+    template <class T, class Codec = JsonCodec<T>> JsonWriter& add(std::string_view key, const T& value)
     {
         try {
             m_json[std::string(key)] = Codec::write(value);
@@ -24,7 +23,7 @@ public:
         return *this;
     }
 
-    template<class T, class Codec = JsonCodec<T>>
+    template <class T, class Codec = JsonCodec<T>>
     JsonWriter& addOptional(std::string_view key, const std::optional<T>& value)
     {
         if (value)

@@ -35,7 +35,7 @@ QString localeFromPosix(QString id)
 
 QString environmentLocale()
 {
-    for (const char* name : {"LC_ALL", "LC_TIME", "LANG"}) {
+    for (const char* name : { "LC_ALL", "LC_TIME", "LANG" }) {
         const QString value = qEnvironmentVariable(name);
         if (!value.isEmpty())
             return localeFromPosix(value);

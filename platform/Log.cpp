@@ -15,8 +15,8 @@ Q_LOGGING_CATEGORY(lcWeb, "Korvel.Web")
 namespace korvel::log {
 namespace {
 
-std::atomic_bool g_debug{false};
-std::atomic_bool g_journal{false};
+std::atomic_bool g_debug { false };
+std::atomic_bool g_journal { false };
 
 int journalPriority(QtMsgType type)
 {
@@ -41,7 +41,7 @@ void handle(QtMsgType type, const QMessageLogContext& context, const QString& me
     const QByteArray text = message.toUtf8();
     if (g_journal) {
         sd_journal_send("MESSAGE=%s", text.constData(), "PRIORITY=%d", journalPriority(type),
-                        "SYSLOG_IDENTIFIER=korvel", "KORVEL_CATEGORY=%s", category.constData(), nullptr);
+            "SYSLOG_IDENTIFIER=korvel", "KORVEL_CATEGORY=%s", category.constData(), nullptr);
     } else {
         std::fprintf(stderr, "%s: %s\n", category.constData(), text.constData());
         std::fflush(stderr);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QDateTime>
-#include <compare>
 #include <cmath>
+#include <compare>
 
 namespace korvel {
 

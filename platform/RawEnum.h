@@ -23,8 +23,7 @@ struct RawEnumTag
 //
 //   enum class TempUnitCase { fahrenheit, celsius };
 //   class TempUnit : public RawEnum<TempUnit, TempUnitCase> { … };
-template<class Self, class E>
-class RawEnum : public RawEnumTag
+template <class Self, class E> class RawEnum : public RawEnumTag
 {
 public:
     using Case = E;
@@ -81,16 +80,20 @@ private:
     E m_value;
 };
 
-template<class T>
-concept RawEnumType = std::is_base_of_v<RawEnumTag, T> && requires(const T& t) {
-    { t.rawValueString() } -> std::same_as<QString>;
-    { T::fromRawValue(QStringView()) } -> std::same_as<std::optional<T>>;
+template <class T>
+concept RawEnumType = std::is_base_of_v<RawEnumTag, T> && requires(const T& t)
+{
+    {
+        t.rawValueString()
+        } -> std::same_as<QString>;
+    {
+        T::fromRawValue(QStringView())
+        } -> std::same_as<std::optional<T>>;
 };
 
 } // namespace korvel
 
-template<korvel::RawEnumType T>
-struct std::hash<T>
+template <korvel::RawEnumType T> struct std::hash<T>
 {
     std::size_t operator()(const T& value) const noexcept { return std::hash<std::size_t>()(value.index()); }
 };

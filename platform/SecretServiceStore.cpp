@@ -18,11 +18,18 @@ const SecretSchema* schema()
         "com.orvantis.Tessiro.korvel.Secret",
         SECRET_SCHEMA_NONE,
         {
-            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
-            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+            { "service", SECRET_SCHEMA_ATTRIBUTE_STRING },
+            { "account", SECRET_SCHEMA_ATTRIBUTE_STRING },
+            { nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING },
         },
-        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+        0,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
+        nullptr,
     };
     return &schema;
 }
@@ -58,8 +65,8 @@ std::optional<QByteArray> SecretServiceStore::load(const QString& service, const
     GError* raw = nullptr;
     const QByteArray serviceUtf8 = service.toUtf8();
     const QByteArray accountUtf8 = account.toUtf8();
-    ValuePtr value(secret_password_lookup_binary_sync(schema(), nullptr, &raw, "service", serviceUtf8.constData(),
-                                                      "account", accountUtf8.constData(), nullptr));
+    ValuePtr value(secret_password_lookup_binary_sync(
+        schema(), nullptr, &raw, "service", serviceUtf8.constData(), "account", accountUtf8.constData(), nullptr));
     ErrorPtr error(raw);
     if (error) {
         qCWarning(lcKorvel) << "Keyring read failed:" << errorText(error.get());
@@ -80,10 +87,8 @@ void SecretServiceStore::store(const QString& service, const QString& account, c
     ValuePtr value(secret_value_new(secret.constData(), secret.size(), "application/octet-stream"));
     GError* raw = nullptr;
     // Replaces an item with the same attributes, so there is never a moment without one.
-    const gboolean stored =
-        secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, label.constData(), value.get(), nullptr,
-                                          &raw, "service", serviceUtf8.constData(), "account", accountUtf8.constData(),
-                                          nullptr);
+    const gboolean stored = secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, label.constData(),
+        value.get(), nullptr, &raw, "service", serviceUtf8.constData(), "account", accountUtf8.constData(), nullptr);
     ErrorPtr error(raw);
     if (!stored)
         throw keyringError("save the secret", error.get());
@@ -94,8 +99,8 @@ void SecretServiceStore::remove(const QString& service, const QString& account)
     const QByteArray serviceUtf8 = service.toUtf8();
     const QByteArray accountUtf8 = account.toUtf8();
     GError* raw = nullptr;
-    secret_password_clear_sync(schema(), nullptr, &raw, "service", serviceUtf8.constData(), "account",
-                               accountUtf8.constData(), nullptr);
+    secret_password_clear_sync(
+        schema(), nullptr, &raw, "service", serviceUtf8.constData(), "account", accountUtf8.constData(), nullptr);
     ErrorPtr error(raw);
     if (error)
         throw keyringError("remove the secret", error.get());

@@ -12,18 +12,21 @@ std::shared_ptr<WebSocketQueue> WebSocketQueue::create()
 WebSocketQueue::WebSocketQueue()
     : m_socket(new QWebSocket)
 {
-    connect(m_socket, &QWebSocket::textMessageReceived, this,
-            [this](const QString& text) { deliver({false, text.toUtf8()}); });
-    connect(m_socket, &QWebSocket::binaryMessageReceived, this,
-            [this](const QByteArray& data) { deliver({true, data}); });
+    connect(m_socket, &QWebSocket::textMessageReceived, this, [this](const QString& text) {
+        deliver({ false, text.toUtf8() });
+    });
+    connect(m_socket, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray& data) {
+        deliver({ true, data });
+    });
     connect(m_socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-            [this](QAbstractSocket::SocketError) { onSocketFailure(m_socket->errorString(), false); });
+        [this](QAbstractSocket::SocketError) { onSocketFailure(m_socket->errorString(), false); });
     connect(m_socket, &QWebSocket::disconnected, this, [this] {
         QString reason = m_socket->closeReason();
         if (reason.isEmpty())
             reason = QStringLiteral("The remote host closed the connection");
-        onSocketFailure(reason, m_socket->error() == QAbstractSocket::RemoteHostClosedError
-                                    || m_socket->error() == QAbstractSocket::UnknownSocketError);
+        onSocketFailure(reason,
+            m_socket->error() == QAbstractSocket::RemoteHostClosedError
+                || m_socket->error() == QAbstractSocket::UnknownSocketError);
     });
 }
 

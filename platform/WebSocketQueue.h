@@ -62,7 +62,7 @@ private:
     QWebSocket* m_socket;
     std::deque<Message> m_buffer;
     std::optional<Completion<Message>> m_waiter;
-    std::exception_ptr m_failure;      // set once the socket is done
+    std::exception_ptr m_failure; // set once the socket is done
     std::exception_ptr m_failureCause; // overrides the socket's text
 };
 

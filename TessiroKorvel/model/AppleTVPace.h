@@ -13,7 +13,7 @@ public:
     using enum AppleTVPaceCase;
     using RawEnum::RawEnum;
 
-    static constexpr std::array<std::string_view, 6> rawTexts{"tv", "auto", "1", "5", "10", "30"};
+    static constexpr std::array<std::string_view, 6> rawTexts { "tv", "auto", "1", "5", "10", "30" };
 
     QString label() const;
 };

@@ -8,8 +8,8 @@ namespace korvel {
 AppleTVRef AppleTVRef::fromJson(const Json& json, const JsonPath& path)
 {
     const JsonReader reader(json, path);
-    return AppleTVRef{reader.required<QString>("service"), reader.required<QString>("tvid"),
-                      reader.required<QString>("airplay"), reader.optional<QString>("address")};
+    return AppleTVRef { reader.required<QString>("service"), reader.required<QString>("tvid"),
+        reader.required<QString>("airplay"), reader.optional<QString>("address") };
 }
 
 Json AppleTVRef::toJson() const

@@ -17,8 +17,11 @@ struct CardFont
     Weight weight = Weight::regular; // the system font's only
     Design design = Design::standard; // the system font's only
 
-    static CardFont system(double size, Weight weight, Design design) { return {std::nullopt, size, weight, design}; }
-    static CardFont named(const QString& face, double size) { return {face, size, Weight::regular, Design::standard}; }
+    static CardFont system(double size, Weight weight, Design design) { return { std::nullopt, size, weight, design }; }
+    static CardFont named(const QString& face, double size)
+    {
+        return { face, size, Weight::regular, Design::standard };
+    }
 
     bool operator==(const CardFont&) const = default;
 };

@@ -13,7 +13,7 @@ public:
     using enum CardSizeCase;
     using RawEnum::RawEnum;
 
-    static constexpr std::array<std::string_view, 3> rawTexts{"cozy", "regular", "big"};
+    static constexpr std::array<std::string_view, 3> rawTexts { "cozy", "regular", "big" };
 };
 
 } // namespace korvel

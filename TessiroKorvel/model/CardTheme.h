@@ -13,7 +13,7 @@ public:
     using enum CardThemeCase;
     using RawEnum::RawEnum;
 
-    static constexpr std::array<std::string_view, 3> rawTexts{"paper", "night", "auto"};
+    static constexpr std::array<std::string_view, 3> rawTexts { "paper", "night", "auto" };
 };
 
 } // namespace korvel

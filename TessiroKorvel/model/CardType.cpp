@@ -41,21 +41,21 @@ CardFont CardType::textFont(double size, CardFont::Weight weight) const
     case rounded:
         return CardFont::system(size, weight, Design::rounded);
     case playful:
-        return CardFont::named(heavy      ? QStringLiteral("Tallicot-Bold")
-                                   : semibold ? QStringLiteral("Tallicot-Semibold")
-                                              : QStringLiteral("Tallicot-Regular"),
-                               size);
+        return CardFont::named(heavy ? QStringLiteral("Tallicot-Bold")
+                : semibold           ? QStringLiteral("Tallicot-Semibold")
+                                     : QStringLiteral("Tallicot-Regular"),
+            size);
     case poster:
-        return CardFont::named(heavy      ? QStringLiteral("AvenirNext-Bold")
-                                   : semibold ? QStringLiteral("AvenirNext-DemiBold")
-                                   : medium   ? QStringLiteral("AvenirNext-Medium")
-                                              : QStringLiteral("AvenirNext-Regular"),
-                               size * 0.96);
+        return CardFont::named(heavy ? QStringLiteral("AvenirNext-Bold")
+                : semibold           ? QStringLiteral("AvenirNext-DemiBold")
+                : medium             ? QStringLiteral("AvenirNext-Medium")
+                                     : QStringLiteral("AvenirNext-Regular"),
+            size * 0.96);
     case typewriter:
-        return CardFont::named(heavy                  ? QStringLiteral("AmericanTypewriter-Bold")
-                                   : semibold || medium ? QStringLiteral("AmericanTypewriter-Semibold")
-                                                        : QStringLiteral("AmericanTypewriter"),
-                               size * 0.9);
+        return CardFont::named(heavy ? QStringLiteral("AmericanTypewriter-Bold")
+                : semibold || medium ? QStringLiteral("AmericanTypewriter-Semibold")
+                                     : QStringLiteral("AmericanTypewriter"),
+            size * 0.9);
     }
     return CardFont::system(size, weight, Design::standard);
 }

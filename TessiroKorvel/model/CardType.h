@@ -14,7 +14,8 @@ public:
     using enum CardTypeCase;
     using RawEnum::RawEnum;
 
-    static constexpr std::array<std::string_view, 5> rawTexts{"classic", "rounded", "playful", "poster", "typewriter"};
+    static constexpr std::array<std::string_view, 5> rawTexts { "classic", "rounded", "playful", "poster",
+        "typewriter" };
 
     CardFont titleFont(double size) const;
     CardFont textFont(double size, CardFont::Weight weight) const;

@@ -8,7 +8,7 @@ namespace korvel {
 Channel::Dashboard Channel::Dashboard::fromJson(const Json& json, const JsonPath& path)
 {
     const JsonReader reader(json, path);
-    return Dashboard{
+    return Dashboard {
         reader.required<std::vector<CardKind>>("cards"),
         reader.required<DashLayout>("layout"),
         reader.required<GlanceStyle>("glanceStyle"),
@@ -61,12 +61,12 @@ Channel::Kind Channel::Kind::off()
 Channel::Kind Channel::Kind::fromJson(const Json& json, const JsonPath& path)
 {
     const JsonReader reader(json, path);
-    static constexpr std::array<std::pair<std::string_view, Case>, 4> cases{{
-        {"dashboard", Case::dashboard},
-        {"photos", Case::photos},
-        {"pictures", Case::pictures},
-        {"off", Case::off},
-    }};
+    static constexpr std::array<std::pair<std::string_view, Case>, 4> cases { {
+        { "dashboard", Case::dashboard },
+        { "photos", Case::photos },
+        { "pictures", Case::pictures },
+        { "off", Case::off },
+    } };
     const std::pair<std::string_view, Case>* found = nullptr;
     int count = 0;
     for (const auto& entry : cases) {
@@ -76,8 +76,7 @@ Channel::Kind Channel::Kind::fromJson(const Json& json, const JsonPath& path)
         }
     }
     if (count != 1) {
-        throw JsonError(JsonError::Kind::typeMismatch, path.toString(),
-                        "Invalid number of keys found, expected one.");
+        throw JsonError(JsonError::Kind::typeMismatch, path.toString(), "Invalid number of keys found, expected one.");
     }
     const JsonPath casePath(path, found->first);
     const JsonReader payload(json.at(std::string(found->first)), casePath);
@@ -120,7 +119,7 @@ Json Channel::Kind::toJson() const
 Channel Channel::fromJson(const Json& json, const JsonPath& path)
 {
     const JsonReader reader(json, path);
-    return Channel{
+    return Channel {
         reader.required<QUuid>("id"),
         reader.required<QString>("name"),
         reader.required<Kind>("kind"),

@@ -5,8 +5,21 @@
 namespace korvel {
 
 enum class ComplicationCase : quint8 {
-    comingUp, today, week, month, todo, news, forecast, countdowns,
-    weather, nextEvent, todoCount, sun, countdown, updated, none,
+    comingUp,
+    today,
+    week,
+    month,
+    todo,
+    news,
+    forecast,
+    countdowns,
+    weather,
+    nextEvent,
+    todoCount,
+    sun,
+    countdown,
+    updated,
+    none,
 };
 
 // A widget that fills a slot of an all-in-one card. The first eight can fill the card's panel.
@@ -16,9 +29,22 @@ public:
     using enum ComplicationCase;
     using RawEnum::RawEnum;
 
-    static constexpr std::array<std::string_view, 15> rawTexts{
-        "comingUp", "today",     "week",      "month", "todo",      "news",    "forecast", "countdowns",
-        "weather",  "nextEvent", "todoCount", "sun",   "countdown", "updated", "none",
+    static constexpr std::array<std::string_view, 15> rawTexts {
+        "comingUp",
+        "today",
+        "week",
+        "month",
+        "todo",
+        "news",
+        "forecast",
+        "countdowns",
+        "weather",
+        "nextEvent",
+        "todoCount",
+        "sun",
+        "countdown",
+        "updated",
+        "none",
     };
 
     bool isPanel() const { return value() <= countdowns; }

@@ -10,7 +10,7 @@ namespace korvel {
 Countdown Countdown::fromJson(const Json& json, const JsonPath& path)
 {
     const JsonReader reader(json, path);
-    return Countdown{
+    return Countdown {
         reader.required<QUuid>("id"),
         reader.required<QString>("title"),
         reader.required<Moment>("date"),

@@ -13,7 +13,7 @@ public:
     using enum DashLayoutCase;
     using RawEnum::RawEnum;
 
-    static constexpr std::array<std::string_view, 3> rawTexts{"separate", "allInOne", "pictures"};
+    static constexpr std::array<std::string_view, 3> rawTexts { "separate", "allInOne", "pictures" };
 };
 
 } // namespace korvel

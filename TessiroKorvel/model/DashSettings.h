@@ -85,7 +85,7 @@ struct DashSettings
     std::vector<QString> immichPhotoIDs;
     bool immichLandscape = true;
     // Cards.
-    std::vector<CardKind> cards{CardKind::today, CardKind::week};
+    std::vector<CardKind> cards { CardKind::today, CardKind::week };
     DashLayout layout = DashLayout::separate;
     int glanceCount = 3;
     double glanceVeil = 0.62; // set through setGlanceVeil

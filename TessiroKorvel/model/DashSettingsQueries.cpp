@@ -10,18 +10,18 @@ void DashSettings::migrateToScreens()
 {
     if (!screens.empty() || !channels.empty())
         return;
-    const Channel dashboard{Uuid::random(), QStringLiteral("Dashboard"), Channel::Kind::dashboard(), std::nullopt,
-                            std::nullopt};
-    channels = {dashboard,
-                Channel{Uuid::random(), QStringLiteral("Off"), Channel::Kind::off(), std::nullopt, std::nullopt}};
+    const Channel dashboard { Uuid::random(), QStringLiteral("Dashboard"), Channel::Kind::dashboard(), std::nullopt,
+        std::nullopt };
+    channels = { dashboard,
+        Channel { Uuid::random(), QStringLiteral("Off"), Channel::Kind::off(), std::nullopt, std::nullopt } };
     if (!tvHost.isEmpty()) {
-        screens.push_back(Screen{Uuid::random(), tvName.isEmpty() ? QStringLiteral("The Frame") : tvName,
-                                 Screen::Kind::frame(FrameRef{tvHost, tvName, tvMac}), sendToFrame, {}, dashboard.id});
+        screens.push_back(Screen { Uuid::random(), tvName.isEmpty() ? QStringLiteral("The Frame") : tvName,
+            Screen::Kind::frame(FrameRef { tvHost, tvName, tvMac }), sendToFrame, {}, dashboard.id });
     }
     if (!appleTVName.isEmpty()) {
-        screens.push_back(Screen{Uuid::random(), appleTVName,
-                                 Screen::Kind::appleTV(AppleTVRef{appleTVName, appleTVID, appleTVDevice, std::nullopt}),
-                                 appleTVEnabled, {}, dashboard.id});
+        screens.push_back(Screen { Uuid::random(), appleTVName,
+            Screen::Kind::appleTV(AppleTVRef { appleTVName, appleTVID, appleTVDevice, std::nullopt }), appleTVEnabled,
+            {}, dashboard.id });
     }
 }
 
@@ -47,7 +47,7 @@ std::vector<Screen> DashSettings::frameScreens() const
 {
     std::vector<Screen> found;
     std::copy_if(screens.begin(), screens.end(), std::back_inserter(found),
-                 [](const Screen& s) { return s.kind.frameRef() != nullptr; });
+        [](const Screen& s) { return s.kind.frameRef() != nullptr; });
     return found;
 }
 
@@ -55,7 +55,7 @@ std::vector<Screen> DashSettings::appleTVScreens() const
 {
     std::vector<Screen> found;
     std::copy_if(screens.begin(), screens.end(), std::back_inserter(found),
-                 [](const Screen& s) { return s.kind.appleTVRef() != nullptr; });
+        [](const Screen& s) { return s.kind.appleTVRef() != nullptr; });
     return found;
 }
 
@@ -138,8 +138,8 @@ bool DashSettings::anyFrameScreenOn() const
 
 bool DashSettings::anyAppleTVScreenOn() const
 {
-    return std::any_of(screens.begin(), screens.end(),
-                       [](const Screen& s) { return s.enabled && s.kind.appleTVRef(); });
+    return std::any_of(
+        screens.begin(), screens.end(), [](const Screen& s) { return s.enabled && s.kind.appleTVRef(); });
 }
 
 std::optional<WebSlide> DashSettings::webSlideForKind(CardKind kind) const
@@ -220,8 +220,8 @@ std::vector<DeckCard> DashSettings::deckFromLegacyCards() const
             legacy.push_back(DeckCard::fromLegacyGlance(i, *this));
         return legacy;
     }
-    for (CardKind kind : {CardKind::today, CardKind::todo, CardKind::week, CardKind::month, CardKind::weather,
-                          CardKind::news, CardKind::photo}) {
+    for (CardKind kind : { CardKind::today, CardKind::todo, CardKind::week, CardKind::month, CardKind::weather,
+             CardKind::news, CardKind::photo }) {
         if (std::find(cards.begin(), cards.end(), kind) != cards.end())
             legacy.push_back(DeckCard::fromLegacyKind(kind, *this));
     }
@@ -264,17 +264,17 @@ DeckCard DeckCard::fromLegacyKind(CardKind kind, const DashSettings& settings)
     card.face.corner = setup.weather && settings.weatherOnCards ? Complication::weather : Complication::none;
     card.face.slotList.clear();
     if (kind == CardKind::today)
-        card.face.slotList = {Complication::today};
+        card.face.slotList = { Complication::today };
     else if (kind == CardKind::todo)
-        card.face.slotList = {Complication::todo};
+        card.face.slotList = { Complication::todo };
     else if (kind == CardKind::week)
-        card.face.slotList = {Complication::week};
+        card.face.slotList = { Complication::week };
     else if (kind == CardKind::month)
-        card.face.slotList = {Complication::month};
+        card.face.slotList = { Complication::month };
     else if (kind == CardKind::weather)
-        card.face.slotList = {Complication::forecast};
+        card.face.slotList = { Complication::forecast };
     else if (kind == CardKind::news)
-        card.face.slotList = {Complication::news};
+        card.face.slotList = { Complication::news };
     card.face.footLeft = setup.countdowns ? Complication::countdown : Complication::none;
     card.face.footRight = setup.updated ? Complication::updated : Complication::none;
     card.look = setup.look;

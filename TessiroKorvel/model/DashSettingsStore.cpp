@@ -35,10 +35,11 @@ void setAside(KeyValueStore& store, bool testCopy, const QVariant& stored, const
     const QString key = DashSettings::storeKey(testCopy);
     const QString asideKey = DashSettings::unreadableStoreKey(testCopy);
     const bool keptAside = store.setValue(asideKey, stored);
-    qCWarning(lcKorvel).noquote() << QStringLiteral("The settings under \"%1\" could not be read (%2); %3 The defaults are used.")
-                                         .arg(key, QString::fromStdString(reason),
-                                              keptAside ? QStringLiteral("they are kept under \"%1\".").arg(asideKey)
-                                                        : QStringLiteral("keeping them under \"%1\" failed too.").arg(asideKey));
+    qCWarning(lcKorvel).noquote()
+        << QStringLiteral("The settings under \"%1\" could not be read (%2); %3 The defaults are used.")
+               .arg(key, QString::fromStdString(reason),
+                   keptAside ? QStringLiteral("they are kept under \"%1\".").arg(asideKey)
+                             : QStringLiteral("keeping them under \"%1\" failed too.").arg(asideKey));
 }
 
 } // namespace
@@ -108,12 +109,14 @@ bool DashSettings::save(KeyValueStore& store, bool testCopy) const
     try {
         document = dumpJson(toJson());
     } catch (const JsonError& error) {
-        qCWarning(lcKorvel).noquote() << QStringLiteral("The settings could not be saved: %1 The stored settings stay as they were.")
+        qCWarning(lcKorvel).noquote() << QStringLiteral(
+            "The settings could not be saved: %1 The stored settings stay as they were.")
                                              .arg(QString::fromStdString(error.what()));
         return false;
     }
     if (!store.setData(storeKey(testCopy), document)) {
-        qCWarning(lcKorvel).noquote() << QStringLiteral("The settings could not be saved: writing \"%1\" to the user defaults failed.")
+        qCWarning(lcKorvel).noquote() << QStringLiteral(
+            "The settings could not be saved: writing \"%1\" to the user defaults failed.")
                                              .arg(storeKey(testCopy));
         return false;
     }
@@ -127,8 +130,8 @@ void DashSettings::foldWebSlidesIntoDeck()
     for (const WebSlide& page : webSlides) {
         if (deck.size() > 11)
             continue;
-        const bool shown = std::any_of(deck.begin(), deck.end(),
-                                       [&](const DeckCard& card) { return card.web && card.web->id == page.id; });
+        const bool shown = std::any_of(
+            deck.begin(), deck.end(), [&](const DeckCard& card) { return card.web && card.web->id == page.id; });
         if (shown)
             continue;
         DeckCard card;

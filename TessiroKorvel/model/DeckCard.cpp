@@ -36,23 +36,23 @@ DeckCard DeckCard::fromStarter(Starter starter)
     card.style = GlanceStyle::photo;
     switch (starter.value()) {
     case Starter::today:
-        card.face = standardFaceWith({Complication::today});
+        card.face = standardFaceWith({ Complication::today });
         break;
     case Starter::week:
-        card.face = standardFaceWith({Complication::week});
+        card.face = standardFaceWith({ Complication::week });
         break;
     case Starter::month:
         card.style = GlanceStyle::paper;
-        card.face = standardFaceWith({Complication::month});
+        card.face = standardFaceWith({ Complication::month });
         break;
     case Starter::todo:
-        card.face = standardFaceWith({Complication::todo});
+        card.face = standardFaceWith({ Complication::todo });
         break;
     case Starter::weather:
-        card.face = standardFaceWith({Complication::forecast});
+        card.face = standardFaceWith({ Complication::forecast });
         break;
     case Starter::news:
-        card.face = standardFaceWith({Complication::news});
+        card.face = standardFaceWith({ Complication::news });
         break;
     case Starter::picture:
         card.style = GlanceStyle::picture;
@@ -60,7 +60,7 @@ DeckCard DeckCard::fromStarter(Starter starter)
         break;
     case Starter::everything:
         card.style = GlanceStyle::frosted;
-        card.face = standardFaceWith({Complication::comingUp, Complication::todo});
+        card.face = standardFaceWith({ Complication::comingUp, Complication::todo });
         break;
     case Starter::web:
         card.style = GlanceStyle::web;
@@ -73,7 +73,7 @@ DeckCard DeckCard::fromStarter(Starter starter)
 
 const std::vector<DeckCard>& DeckCard::defaultDeck()
 {
-    static const std::vector<DeckCard> deck{fromStarter(Starter::today), fromStarter(Starter::week)};
+    static const std::vector<DeckCard> deck { fromStarter(Starter::today), fromStarter(Starter::week) };
     return deck;
 }
 
@@ -116,19 +116,19 @@ std::vector<DeckCard::OptionToggle> DeckCard::optionToggles() const
     std::vector<OptionToggle> rows;
     const auto kind = plainKind();
     if (kind == CardKind::todo) {
-        rows.push_back({QStringLiteral("Names"), &CardSetup::names});
-        rows.push_back({QStringLiteral("Due dates"), &CardSetup::dueDates});
+        rows.push_back({ QStringLiteral("Names"), &CardSetup::names });
+        rows.push_back({ QStringLiteral("Due dates"), &CardSetup::dueDates });
     }
     if (kind == CardKind::weather)
-        rows.push_back({QStringLiteral("Chance of rain"), &CardSetup::rain});
+        rows.push_back({ QStringLiteral("Chance of rain"), &CardSetup::rain });
     if (kind == CardKind::news)
-        rows.push_back({QStringLiteral("Source and time"), &CardSetup::sources});
+        rows.push_back({ QStringLiteral("Source and time"), &CardSetup::sources });
     if (kind == CardKind::month) {
-        rows.push_back({QStringLiteral("Fill the card with the grid and each day's details"), &CardSetup::detailed});
-        rows.push_back({QStringLiteral("Coming up: nights away"), &CardSetup::upcoming});
+        rows.push_back({ QStringLiteral("Fill the card with the grid and each day's details"), &CardSetup::detailed });
+        rows.push_back({ QStringLiteral("Coming up: nights away"), &CardSetup::upcoming });
     }
     if (style == GlanceStyle::picture)
-        rows.push_back({QStringLiteral("Day and date"), &CardSetup::date});
+        rows.push_back({ QStringLiteral("Day and date"), &CardSetup::date });
     return rows;
 }
 

@@ -27,8 +27,8 @@ struct DeckCard
         using enum DeckCardStarterCase;
         using RawEnum::RawEnum;
 
-        static constexpr std::array<std::string_view, 9> rawTexts{
-            "today", "week", "month", "todo", "weather", "news", "picture", "everything", "web"};
+        static constexpr std::array<std::string_view, 9> rawTexts { "today", "week", "month", "todo", "weather", "news",
+            "picture", "everything", "web" };
     };
 
     // An option row the editors offer for a card.

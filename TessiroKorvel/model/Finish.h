@@ -13,7 +13,7 @@ public:
     using enum FinishCase;
     using RawEnum::RawEnum;
 
-    static constexpr std::array<std::string_view, 3> rawTexts{"none", "grain", "mat"};
+    static constexpr std::array<std::string_view, 3> rawTexts { "none", "grain", "mat" };
 };
 
 } // namespace korvel

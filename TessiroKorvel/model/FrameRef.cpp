@@ -8,8 +8,8 @@ namespace korvel {
 FrameRef FrameRef::fromJson(const Json& json, const JsonPath& path)
 {
     const JsonReader reader(json, path);
-    return FrameRef{reader.required<QString>("host"), reader.required<QString>("name"),
-                    reader.optional<QString>("mac")};
+    return FrameRef { reader.required<QString>("host"), reader.required<QString>("name"),
+        reader.optional<QString>("mac") };
 }
 
 Json FrameRef::toJson() const

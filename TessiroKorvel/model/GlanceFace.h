@@ -14,7 +14,7 @@ struct GlanceFace
 {
     Complication corner = Complication::weather;
     // The panel slots, JSON key "slots" (a Qt keyword); may be empty or repeat a widget.
-    std::vector<Complication> slotList{Complication::comingUp};
+    std::vector<Complication> slotList { Complication::comingUp };
     Complication footLeft = Complication::countdown;
     Complication footRight = Complication::updated;
 

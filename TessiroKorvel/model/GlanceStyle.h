@@ -15,8 +15,8 @@ public:
     using enum GlanceStyleCase;
     using RawEnum::RawEnum;
 
-    static constexpr std::array<std::string_view, 9> rawTexts{"paper",   "photo", "full", "alongside", "frosted",
-                                                              "grid",    "wall",  "picture", "web"};
+    static constexpr std::array<std::string_view, 9> rawTexts { "paper", "photo", "full", "alongside", "frosted",
+        "grid", "wall", "picture", "web" };
 
     // Every style but `web`, in order: what the deck editor offers for a card.
     static const std::vector<GlanceStyle>& nonWebStyles();

@@ -13,7 +13,7 @@ public:
     using enum ImagePlacementCase;
     using RawEnum::RawEnum;
 
-    static constexpr std::array<std::string_view, 3> rawTexts{"plain", "behind", "alongside"};
+    static constexpr std::array<std::string_view, 3> rawTexts { "plain", "behind", "alongside" };
 };
 
 } // namespace korvel

@@ -13,7 +13,7 @@ public:
     using enum ImageSourceKindCase;
     using RawEnum::RawEnum;
 
-    static constexpr std::array<std::string_view, 4> rawTexts{"none", "folder", "photosAlbum", "immich"};
+    static constexpr std::array<std::string_view, 4> rawTexts { "none", "folder", "photosAlbum", "immich" };
 };
 
 } // namespace korvel

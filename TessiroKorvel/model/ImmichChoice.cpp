@@ -8,7 +8,7 @@ namespace korvel {
 ImmichChoice ImmichChoice::fromJson(const Json& json, const JsonPath& path)
 {
     const JsonReader reader(json, path);
-    return ImmichChoice{reader.required<QString>("id"), reader.required<QString>("name")};
+    return ImmichChoice { reader.required<QString>("id"), reader.required<QString>("name") };
 }
 
 Json ImmichChoice::toJson() const

@@ -13,7 +13,8 @@ public:
     using enum InkCase;
     using RawEnum::RawEnum;
 
-    static constexpr std::array<std::string_view, 6> rawTexts{"coral", "teal", "marigold", "cobalt", "berry", "leaf"};
+    static constexpr std::array<std::string_view, 6> rawTexts { "coral", "teal", "marigold", "cobalt", "berry",
+        "leaf" };
 };
 
 } // namespace korvel

@@ -7,15 +7,15 @@ namespace korvel {
 
 const std::vector<NamedLook>& NamedLook::builtIns()
 {
-    static const std::vector<NamedLook> looks{
-        {Uuid::random(), QStringLiteral("Morning"),
-         CardLook{Paper::sky, std::nullopt, Ink::marigold, CardType::playful, CardSize::big, Finish::none}},
-        {Uuid::random(), QStringLiteral("Evening"),
-         CardLook{Paper::night, std::nullopt, Ink::coral, CardType::classic, CardSize::regular, Finish::grain}},
-        {Uuid::random(), QStringLiteral("Gallery"),
-         CardLook{Paper::linen, std::nullopt, Ink::teal, CardType::typewriter, CardSize::cozy, Finish::mat}},
-        {Uuid::random(), QStringLiteral("Poster"),
-         CardLook{Paper::blush, std::nullopt, Ink::berry, CardType::poster, CardSize::big, Finish::none}},
+    static const std::vector<NamedLook> looks {
+        { Uuid::random(), QStringLiteral("Morning"),
+            CardLook { Paper::sky, std::nullopt, Ink::marigold, CardType::playful, CardSize::big, Finish::none } },
+        { Uuid::random(), QStringLiteral("Evening"),
+            CardLook { Paper::night, std::nullopt, Ink::coral, CardType::classic, CardSize::regular, Finish::grain } },
+        { Uuid::random(), QStringLiteral("Gallery"),
+            CardLook { Paper::linen, std::nullopt, Ink::teal, CardType::typewriter, CardSize::cozy, Finish::mat } },
+        { Uuid::random(), QStringLiteral("Poster"),
+            CardLook { Paper::blush, std::nullopt, Ink::berry, CardType::poster, CardSize::big, Finish::none } },
     };
     return looks;
 }
@@ -23,7 +23,8 @@ const std::vector<NamedLook>& NamedLook::builtIns()
 NamedLook NamedLook::fromJson(const Json& json, const JsonPath& path)
 {
     const JsonReader reader(json, path);
-    return NamedLook{reader.required<QUuid>("id"), reader.required<QString>("name"), reader.required<CardLook>("look")};
+    return NamedLook { reader.required<QUuid>("id"), reader.required<QString>("name"),
+        reader.required<CardLook>("look") };
 }
 
 Json NamedLook::toJson() const

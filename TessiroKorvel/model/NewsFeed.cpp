@@ -7,9 +7,9 @@ namespace korvel {
 
 const std::vector<NewsFeed>& NewsFeed::defaults()
 {
-    static const std::vector<NewsFeed> feeds{
-        NewsFeed{Uuid::random(), QStringLiteral("NPR News"), QStringLiteral(KORVEL_NEWS_FEED_NPR), true},
-        NewsFeed{Uuid::random(), QStringLiteral("BBC World"), QStringLiteral(KORVEL_NEWS_FEED_BBC), true},
+    static const std::vector<NewsFeed> feeds {
+        NewsFeed { Uuid::random(), QStringLiteral("NPR News"), QStringLiteral(KORVEL_NEWS_FEED_NPR), true },
+        NewsFeed { Uuid::random(), QStringLiteral("BBC World"), QStringLiteral(KORVEL_NEWS_FEED_BBC), true },
     };
     return feeds;
 }
@@ -17,7 +17,7 @@ const std::vector<NewsFeed>& NewsFeed::defaults()
 NewsFeed NewsFeed::fromJson(const Json& json, const JsonPath& path)
 {
     const JsonReader reader(json, path);
-    return NewsFeed{
+    return NewsFeed {
         reader.required<QUuid>("id"),
         reader.required<QString>("name"),
         reader.required<QString>("url"),

@@ -13,8 +13,8 @@ public:
     using enum PaperCase;
     using RawEnum::RawEnum;
 
-    static constexpr std::array<std::string_view, 7> rawTexts{"cream", "linen", "blush", "sage",
-                                                              "sky",   "night", "plum"};
+    static constexpr std::array<std::string_view, 7> rawTexts { "cream", "linen", "blush", "sage", "sky", "night",
+        "plum" };
 
     bool isDark() const { return value() == night || value() == plum; }
 };

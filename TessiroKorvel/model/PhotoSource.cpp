@@ -13,7 +13,8 @@ QString PhotoSource::keyText() const
 PhotoSource PhotoSource::fromJson(const Json& json, const JsonPath& path)
 {
     const JsonReader reader(json, path);
-    return PhotoSource{reader.required<Kind>("kind"), reader.optional<QString>("ref"), reader.required<QString>("name")};
+    return PhotoSource { reader.required<Kind>("kind"), reader.optional<QString>("ref"),
+        reader.required<QString>("name") };
 }
 
 Json PhotoSource::toJson() const

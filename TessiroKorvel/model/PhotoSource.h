@@ -17,8 +17,8 @@ struct PhotoSource
         using enum PhotoSourceKindCase;
         using RawEnum::RawEnum;
 
-        static constexpr std::array<std::string_view, 5> rawTexts{"favorites", "memories", "random", "album",
-                                                                  "person"};
+        static constexpr std::array<std::string_view, 5> rawTexts { "favorites", "memories", "random", "album",
+            "person" };
     };
 
     Kind kind = Kind::favorites;

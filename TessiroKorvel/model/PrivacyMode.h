@@ -13,7 +13,7 @@ public:
     using enum PrivacyModeCase;
     using RawEnum::RawEnum;
 
-    static constexpr std::array<std::string_view, 3> rawTexts{"titles", "timesOnly", "busy"};
+    static constexpr std::array<std::string_view, 3> rawTexts { "titles", "timesOnly", "busy" };
 };
 
 } // namespace korvel

@@ -44,7 +44,7 @@ std::optional<AppleTVRef> Screen::appleTVRef() const
 Screen Screen::fromJson(const Json& json, const JsonPath& path)
 {
     const JsonReader reader(json, path);
-    return Screen{
+    return Screen {
         reader.required<QUuid>("id"),
         reader.required<QString>("name"),
         reader.required<Kind>("kind"),

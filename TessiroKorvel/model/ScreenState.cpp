@@ -9,7 +9,7 @@ namespace korvel {
 ScreenState ScreenState::fromJson(const Json& json, const JsonPath& path)
 {
     const JsonReader reader(json, path);
-    return ScreenState{
+    return ScreenState {
         reader.optional<QUuid>("channelID"),
         reader.optional<Moment, IsoDate>("appliedAt"),
         reader.optional<QUuid>("wantedID"),

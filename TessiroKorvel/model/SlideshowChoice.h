@@ -13,7 +13,7 @@ public:
     using enum SlideshowChoiceCase;
     using RawEnum::RawEnum;
 
-    static constexpr std::array<std::string_view, 5> rawTexts{"auto", "3", "15", "60", "off"};
+    static constexpr std::array<std::string_view, 5> rawTexts { "auto", "3", "15", "60", "off" };
 };
 
 } // namespace korvel

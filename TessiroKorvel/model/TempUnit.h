@@ -13,7 +13,7 @@ public:
     using enum TempUnitCase;
     using RawEnum::RawEnum;
 
-    static constexpr std::array<std::string_view, 2> rawTexts{"fahrenheit", "celsius"};
+    static constexpr std::array<std::string_view, 2> rawTexts { "fahrenheit", "celsius" };
 };
 
 } // namespace korvel

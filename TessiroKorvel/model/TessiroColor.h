@@ -13,7 +13,8 @@ public:
     using enum TessiroColorCase;
     using RawEnum::RawEnum;
 
-    static constexpr std::array<std::string_view, 8> rawTexts{"teal", "coral", "pink", "yellow", "plum", "blue", "mint", "gray"};
+    static constexpr std::array<std::string_view, 8> rawTexts { "teal", "coral", "pink", "yellow", "plum", "blue",
+        "mint", "gray" };
 };
 
 } // namespace korvel

@@ -58,23 +58,29 @@ std::optional<Tag> resolveTag(const QString& title, const std::vector<TodoPerson
     const QString tag = trimName(title.left(colon));
     if (tag.isEmpty())
         return std::nullopt;
-    const auto person = std::find_if(people.begin(), people.end(),
-                                     [&](const TodoPerson& p) { return sameName(trimName(p.name), tag); });
+    const auto person = std::find_if(
+        people.begin(), people.end(), [&](const TodoPerson& p) { return sameName(trimName(p.name), tag); });
     if (person == people.end())
         return std::nullopt;
     QString rest = trimName(title.mid(colon + 1));
     if (rest.isEmpty())
         return std::nullopt;
-    return Tag{&*person, std::move(rest)};
+    return Tag { &*person, std::move(rest) };
 }
 
 } // namespace
 
 const std::vector<QString>& TodoPerson::colors()
 {
-    static const std::vector<QString> colors{
-        QStringLiteral("#3E7CC9"), QStringLiteral("#1FA99D"), QStringLiteral("#8E5AB5"), QStringLiteral("#D9693A"),
-        QStringLiteral("#4A9B5A"), QStringLiteral("#C9507E"), QStringLiteral("#B08A1E"), QStringLiteral("#5B6F86"),
+    static const std::vector<QString> colors {
+        QStringLiteral("#3E7CC9"),
+        QStringLiteral("#1FA99D"),
+        QStringLiteral("#8E5AB5"),
+        QStringLiteral("#D9693A"),
+        QStringLiteral("#4A9B5A"),
+        QStringLiteral("#C9507E"),
+        QStringLiteral("#B08A1E"),
+        QStringLiteral("#5B6F86"),
     };
     return colors;
 }
@@ -96,8 +102,8 @@ std::optional<TodoPerson> TodoPerson::lookup(const QString& name, const std::vec
     return std::nullopt;
 }
 
-QString TodoPerson::taggedTitle(const QString& title, const std::optional<TodoPerson>& person,
-                                const std::vector<TodoPerson>& people)
+QString TodoPerson::taggedTitle(
+    const QString& title, const std::optional<TodoPerson>& person, const std::vector<TodoPerson>& people)
 {
     if (!person || resolveTag(title, people))
         return title;
@@ -125,8 +131,8 @@ QString TodoPerson::colorAfter(const QString& color)
 TodoPerson TodoPerson::fromJson(const Json& json, const JsonPath& path)
 {
     const JsonReader reader(json, path);
-    return TodoPerson{reader.required<QUuid>("id"), reader.required<QString>("name"),
-                      reader.required<QString>("colorHex")};
+    return TodoPerson { reader.required<QUuid>("id"), reader.required<QString>("name"),
+        reader.required<QString>("colorHex") };
 }
 
 Json TodoPerson::toJson() const

@@ -23,8 +23,8 @@ struct TodoPerson
     // The first person with the same name; nobody for a name that is empty when trimmed.
     static std::optional<TodoPerson> lookup(const QString& name, const std::vector<TodoPerson>& people);
     // The title to store on a reminder assigned to `person`.
-    static QString taggedTitle(const QString& title, const std::optional<TodoPerson>& person,
-                               const std::vector<TodoPerson>& people);
+    static QString taggedTitle(
+        const QString& title, const std::optional<TodoPerson>& person, const std::vector<TodoPerson>& people);
     // The colour for a new person: the first one not in use, else by count.
     static QString nextColor(const std::vector<QString>& colorsInUse);
     static QString colorAfter(const QString& color);

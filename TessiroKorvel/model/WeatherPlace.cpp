@@ -37,7 +37,7 @@ bool WeatherPlace::hasFiniteCoordinates() const
 WeatherPlace WeatherPlace::fromJson(const Json& json, const JsonPath& path)
 {
     const JsonReader reader(json, path);
-    return WeatherPlace{
+    return WeatherPlace {
         reader.required<QString>("name"),
         reader.required<QString>("detail"),
         reader.required<double>("latitude"),

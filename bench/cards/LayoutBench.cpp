@@ -31,7 +31,10 @@ const QImage& cardPhoto()
 }
 
 // Six event rows over a full-size camera picture, with the paper grain.
-View card() { return sampleCard({cardPhoto(), 6, true}); }
+View card()
+{
+    return sampleCard({ cardPhoto(), 6, true });
+}
 
 const QImage& cardBitmap()
 {

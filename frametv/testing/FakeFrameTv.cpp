@@ -47,8 +47,8 @@ std::map<QString, QString> formItems(const QUrl& url)
         QByteArray value = equals < 0 ? QByteArray() : pair.mid(equals + 1);
         key.replace('+', ' ');
         value.replace('+', ' ');
-        items[QString::fromUtf8(QByteArray::fromPercentEncoding(key))] =
-            QString::fromUtf8(QByteArray::fromPercentEncoding(value));
+        items[QString::fromUtf8(QByteArray::fromPercentEncoding(key))]
+            = QString::fromUtf8(QByteArray::fromPercentEncoding(value));
     }
     return items;
 }
@@ -56,14 +56,14 @@ std::map<QString, QString> formItems(const QUrl& url)
 nlohmann::json defaultDevice()
 {
     return {
-        {"FrameTVSupport", "true"},
-        {"PowerState", "on"},
-        {"name", "[TV] Fake Frame"},
-        {"modelName", "QE55LS03BAUXXU"},
-        {"id", "uuid:6a1f2b44-0c1e-4f0a-9f5e-fake00frame0"},
-        {"wifiMac", "02:00:00:fa:4e:01"},
-        {"type", "Samsung SmartTV"},
-        {"TokenAuthSupport", "true"},
+        { "FrameTVSupport", "true" },
+        { "PowerState", "on" },
+        { "name", "[TV] Fake Frame" },
+        { "modelName", "QE55LS03BAUXXU" },
+        { "id", "uuid:6a1f2b44-0c1e-4f0a-9f5e-fake00frame0" },
+        { "wifiMac", "02:00:00:fa:4e:01" },
+        { "type", "Samsung SmartTV" },
+        { "TokenAuthSupport", "true" },
     };
 }
 
@@ -110,18 +110,19 @@ nlohmann::json completed(nlohmann::json data, const QString& request, const QStr
 
 void ArtExchange::answer(nlohmann::json data) const
 {
-    sendFrame({{"event", "d2d_service_message"}, {"data", completed(std::move(data), request(), requestId()).dump()}});
+    sendFrame(
+        { { "event", "d2d_service_message" }, { "data", completed(std::move(data), request(), requestId()).dump() } });
 }
 
 void ArtExchange::answerAsObject(nlohmann::json data) const
 {
-    sendFrame({{"event", "d2d_service_message"}, {"data", completed(std::move(data), request(), requestId())}});
+    sendFrame({ { "event", "d2d_service_message" }, { "data", completed(std::move(data), request(), requestId()) } });
 }
 
 void ArtExchange::answerBinary(nlohmann::json data, const QByteArray& payload) const
 {
-    const nlohmann::json frame = {{"event", "d2d_service_message"},
-                                  {"data", completed(std::move(data), request(), requestId()).dump()}};
+    const nlohmann::json frame
+        = { { "event", "d2d_service_message" }, { "data", completed(std::move(data), request(), requestId()).dump() } };
     const QByteArray header = QByteArray::fromStdString(frame.dump());
     QByteArray message(2, Qt::Uninitialized);
     qToBigEndian(quint16(header.size()), message.data());
@@ -130,7 +131,8 @@ void ArtExchange::answerBinary(nlohmann::json data, const QByteArray& payload) c
 
 void ArtExchange::error(qint64 code) const
 {
-    answer({{"event", "error"}, {"error_code", utf8(QString::number(code))}, {"request_data", m_fields.dump()}});
+    answer(
+        { { "event", "error" }, { "error_code", utf8(QString::number(code)) }, { "request_data", m_fields.dump() } });
 }
 
 void ArtExchange::standard() const
@@ -329,7 +331,7 @@ void FakeFrameTv::sendToRemoteClients(const nlohmann::json& frame)
 
 void FakeFrameTv::dropConnections()
 {
-    for (auto* list : {&m_artClients, &m_remoteClients}) {
+    for (auto* list : { &m_artClients, &m_remoteClients }) {
         for (const auto& client : *list) {
             if (client)
                 client->abort();
@@ -374,23 +376,23 @@ const FakeFrameTv::Picture* FakeFrameTv::picture(const QString& contentId) const
 nlohmann::json FakeFrameTv::itemOf(const Picture& picture) const
 {
     return {
-        {"content_id", utf8(picture.contentId)},
-        {"category_id", utf8(picture.categoryId)},
-        {"matte_id", utf8(picture.matteId)},
-        {"portrait_matte_id", utf8(picture.portraitMatteId)},
-        {"image_date", utf8(picture.imageDate)},
-        {"width", picture.width},
-        {"height", picture.height},
-        {"file_type", utf8(picture.fileType)},
+        { "content_id", utf8(picture.contentId) },
+        { "category_id", utf8(picture.categoryId) },
+        { "matte_id", utf8(picture.matteId) },
+        { "portrait_matte_id", utf8(picture.portraitMatteId) },
+        { "image_date", utf8(picture.imageDate) },
+        { "width", picture.width },
+        { "height", picture.height },
+        { "file_type", utf8(picture.fileType) },
     };
 }
 
 nlohmann::json FakeFrameTv::connInfo(const QString& key, bool secured) const
 {
     nlohmann::json info = {
-        {"ip", utf8(host())},
-        {"port", secured ? m_secureSide->serverPort() : m_side->serverPort()},
-        {"secured", secured},
+        { "ip", utf8(host()) },
+        { "port", secured ? m_secureSide->serverPort() : m_side->serverPort() },
+        { "secured", secured },
     };
     if (!key.isEmpty())
         info["key"] = utf8(key);
@@ -411,8 +413,8 @@ void FakeFrameTv::onChannel(QWebSocket* socket, bool secure)
     opening.path = url.path();
     opening.secure = secure;
     if (auto name = items.find(QStringLiteral("name")); name != items.end()) {
-        const auto decoded =
-            QByteArray::fromBase64Encoding(name->second.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+        const auto decoded
+            = QByteArray::fromBase64Encoding(name->second.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
         opening.name = decoded ? QString::fromUtf8(*decoded) : QString();
     }
     if (auto token = items.find(QStringLiteral("token")); token != items.end())
@@ -427,26 +429,27 @@ void FakeFrameTv::onChannel(QWebSocket* socket, bool secure)
     if (art) {
         m_artClients.emplace_back(socket);
         connect(socket, &QWebSocket::textMessageReceived, this,
-                [this, socket](const QString& message) { onArtMessage(socket, message.toUtf8(), false); });
+            [this, socket](const QString& message) { onArtMessage(socket, message.toUtf8(), false); });
         connect(socket, &QWebSocket::binaryMessageReceived, this,
-                [this, socket](const QByteArray& message) { onArtMessage(socket, message, true); });
+            [this, socket](const QByteArray& message) { onArtMessage(socket, message, true); });
     } else {
         m_remoteClients.emplace_back(socket);
         connect(socket, &QWebSocket::textMessageReceived, this, &FakeFrameTv::onRemoteMessage);
     }
 
-    auto send = [socket](const nlohmann::json& frame) { socket->sendTextMessage(QString::fromStdString(frame.dump())); };
+    auto send
+        = [socket](const nlohmann::json& frame) { socket->sendTextMessage(QString::fromStdString(frame.dump())); };
     for (const auto& frame : state.framesBeforeConnect)
         send(frame);
 
-    nlohmann::json data = {{"id", utf8(QUuid::createUuid().toString(QUuid::WithoutBraces))},
-                           {"clients", nlohmann::json::array()}};
+    nlohmann::json data = { { "id", utf8(QUuid::createUuid().toString(QUuid::WithoutBraces)) },
+        { "clients", nlohmann::json::array() } };
     // Only the secure port pairs; a known token connects without a prompt.
     const bool known = opening.token && state.knownTokens.contains(*opening.token);
     if (secure && !known) {
         switch (state.pairing) {
         case Pairing::refuse:
-            send({{"event", "ms.channel.unauthorized"}});
+            send({ { "event", "ms.channel.unauthorized" } });
             return;
         case Pairing::ignore:
             return;
@@ -459,13 +462,13 @@ void FakeFrameTv::onChannel(QWebSocket* socket, bool secure)
         }
         }
     }
-    send({{"event", "ms.channel.connect"}, {"data", data}});
+    send({ { "event", "ms.channel.connect" }, { "data", data } });
     if (!art)
         return;
     for (const auto& frame : state.framesBeforeReady)
         send(frame);
     if (state.sendsReady)
-        send({{"event", "ms.channel.ready"}, {"data", nlohmann::json::object()}});
+        send({ { "event", "ms.channel.ready" }, { "data", nlohmann::json::object() } });
 }
 
 void FakeFrameTv::onArtMessage(QWebSocket* socket, const QByteArray& bytes, bool binary)
@@ -494,8 +497,8 @@ void FakeFrameTv::onArtMessage(QWebSocket* socket, const QByteArray& bytes, bool
     const auto data = params.find("data");
     if (data == params.end())
         return;
-    exchange.m_fields =
-        data->is_string() ? nlohmann::json::parse(data->get<std::string>(), nullptr, false) : nlohmann::json(*data);
+    exchange.m_fields
+        = data->is_string() ? nlohmann::json::parse(data->get<std::string>(), nullptr, false) : nlohmann::json(*data);
     if (!exchange.m_fields.is_object())
         return;
     seen.requests.push_back(exchange.m_fields);
@@ -545,14 +548,14 @@ void FakeFrameTv::standardAnswer(const ArtExchange& exchange)
         if (state.onlyOldVersionRequest)
             exchange.error(-1);
         else
-            exchange.answer({{"version", utf8(state.apiVersion)}});
+            exchange.answer({ { "version", utf8(state.apiVersion) } });
     } else if (request == QLatin1String("get_api_version")) {
-        exchange.answer({{"version", utf8(state.apiVersion)}});
+        exchange.answer({ { "version", utf8(state.apiVersion) } });
     } else if (request == QLatin1String("get_artmode_status")) {
-        exchange.answer({{"value", state.artMode ? "on" : "off"}});
+        exchange.answer({ { "value", state.artMode ? "on" : "off" } });
     } else if (request == QLatin1String("set_artmode_status")) {
         state.artMode = text(fields, "value") == QLatin1String("on");
-        exchange.answer({{"value", state.artMode ? "on" : "off"}});
+        exchange.answer({ { "value", state.artMode ? "on" : "off" } });
     } else if (request == QLatin1String("get_content_list")) {
         const QString category = text(fields, "category");
         nlohmann::json list = nlohmann::json::array();
@@ -560,14 +563,15 @@ void FakeFrameTv::standardAnswer(const ArtExchange& exchange)
             if (category.isEmpty() || picture.categoryId == category)
                 list.push_back(itemOf(picture));
         }
-        exchange.answer({{"content_list", list.dump()}});
+        exchange.answer({ { "content_list", list.dump() } });
     } else if (request == QLatin1String("get_current_artwork")) {
         const Picture* current = state.currentContentId ? findPicture(*state.currentContentId) : nullptr;
         exchange.answer(current ? itemOf(*current) : nlohmann::json::object());
     } else if (request == QLatin1String("get_matte_list")) {
-        const nlohmann::json types = {{{"matte_type", "none"}}, {{"matte_type", "modernthin"}}, {{"matte_type", "shadowbox"}}};
-        const nlohmann::json colors = {{{"color", "black"}}, {{"color", "polar"}}, {{"color", "warm"}}};
-        exchange.answer({{"matte_type_list", types.dump()}, {"matte_color_list", colors.dump()}});
+        const nlohmann::json types
+            = { { { "matte_type", "none" } }, { { "matte_type", "modernthin" } }, { { "matte_type", "shadowbox" } } };
+        const nlohmann::json colors = { { { "color", "black" } }, { { "color", "polar" } }, { { "color", "warm" } } };
+        exchange.answer({ { "matte_type_list", types.dump() }, { "matte_color_list", colors.dump() } });
     } else if (request == QLatin1String("select_image")) {
         if (!findPicture(text(fields, "content_id")))
             return exchange.error(-1);
@@ -585,25 +589,25 @@ void FakeFrameTv::standardAnswer(const ArtExchange& exchange)
         nlohmann::json removed = nlohmann::json::array();
         for (const QString& id : contentIds()) {
             auto it = std::find_if(state.pictures.begin(), state.pictures.end(),
-                                   [&](const Picture& picture) { return picture.contentId == id; });
+                [&](const Picture& picture) { return picture.contentId == id; });
             if (it == state.pictures.end())
                 continue;
             state.pictures.erase(it);
-            removed.push_back({{"content_id", utf8(id)}});
+            removed.push_back({ { "content_id", utf8(id) } });
         }
-        exchange.answer({{"content_id_list", removed.dump()}});
+        exchange.answer({ { "content_id_list", removed.dump() } });
     } else if (request == QLatin1String("get_thumbnail_list")) {
         const QStringList ids = contentIds();
         if (state.thumbnailsInReply && ids.size() == 1) {
             const Picture* picture = findPicture(ids.front());
-            exchange.answerBinary({{"event", "ready_to_use"}},
-                                  picture ? (picture->thumbnail.isEmpty() ? "thumb:" + ids.front().toUtf8()
-                                                                          : picture->thumbnail)
-                                          : QByteArray());
+            exchange.answerBinary({ { "event", "ready_to_use" } },
+                picture ? (picture->thumbnail.isEmpty() ? "thumb:" + ids.front().toUtf8() : picture->thumbnail)
+                        : QByteArray());
             return;
         }
-        m_transfers.push_back(Transfer{Transfer::Kind::thumbnails, exchange.requestId(), {}, ids, nullptr, {}, {}, {}});
-        exchange.answer({{"event", "ready_to_use"}, {"conn_info", connInfo({}, state.sideSocketSecured).dump()}});
+        m_transfers.push_back(
+            Transfer { Transfer::Kind::thumbnails, exchange.requestId(), {}, ids, nullptr, {}, {}, {} });
+        exchange.answer({ { "event", "ready_to_use" }, { "conn_info", connInfo({}, state.sideSocketSecured).dump() } });
     } else if (request == QLatin1String("send_image")) {
         if (!exchange.payload().isEmpty()) {
             Picture picture;
@@ -612,21 +616,20 @@ void FakeFrameTv::standardAnswer(const ArtExchange& exchange)
             picture.matteId = text(fields, "matte_id");
             picture.data = exchange.payload();
             const QString id = addPicture(std::move(picture));
-            exchange.answer({{"event", "image_added"}, {"content_id", utf8(id)}});
+            exchange.answer({ { "event", "image_added" }, { "content_id", utf8(id) } });
             emit pictureAdded(id);
             return;
         }
         const QString key = QUuid::createUuid().toString(QUuid::WithoutBraces);
-        m_transfers.push_back(Transfer{Transfer::Kind::upload, exchange.requestId(), key, {}, exchange.m_socket,
-                                       text(fields, "matte_id"), text(fields, "portrait_matte_id"),
-                                       text(fields, "image_date")});
-        exchange.answer({{"event", "ready_to_use"}, {"conn_info", connInfo(key, state.sideSocketSecured).dump()}});
+        m_transfers.push_back(Transfer { Transfer::Kind::upload, exchange.requestId(), key, {}, exchange.m_socket,
+            text(fields, "matte_id"), text(fields, "portrait_matte_id"), text(fields, "image_date") });
+        exchange.answer(
+            { { "event", "ready_to_use" }, { "conn_info", connInfo(key, state.sideSocketSecured).dump() } });
     } else if (request == QLatin1String("get_slideshow_status")) {
-        exchange.answer({{"value", utf8(state.slideshowValue)},
-                         {"type", utf8(state.slideshowType)},
-                         {"category_id", utf8(state.slideshowCategory)}});
+        exchange.answer({ { "value", utf8(state.slideshowValue) }, { "type", utf8(state.slideshowType) },
+            { "category_id", utf8(state.slideshowCategory) } });
     } else if (request == QLatin1String("set_slideshow_status")
-               || request == QLatin1String("set_auto_rotation_status")) {
+        || request == QLatin1String("set_auto_rotation_status")) {
         if (request == QLatin1String("set_slideshow_status") && state.onlyOldSlideshowRequest)
             return exchange.error(-1);
         if (state.slideshowSticks) {
@@ -685,11 +688,11 @@ void FakeFrameTv::onHttpConnection(QTcpSocket* socket)
             response = httpResponse(state.httpAnswer->first, state.httpAnswer->second);
         } else if (requestLine.value(0) == "GET" && path == "/api/v2/") {
             const nlohmann::json answer = {
-                {"device", state.device},
-                {"id", state.device.value("id", "")},
-                {"name", state.device.value("name", "")},
-                {"type", "Samsung SmartTV"},
-                {"uri", utf8(QStringLiteral("http://%1:%2/api/v2/").arg(host()).arg(plainPort()))},
+                { "device", state.device },
+                { "id", state.device.value("id", "") },
+                { "name", state.device.value("name", "") },
+                { "type", "Samsung SmartTV" },
+                { "uri", utf8(QStringLiteral("http://%1:%2/api/v2/").arg(host()).arg(plainPort())) },
             };
             response = httpResponse(200, QByteArray::fromStdString(answer.dump()));
         } else {
@@ -728,13 +731,14 @@ void FakeFrameTv::sendThumbnails(QTcpSocket* socket, const Transfer& transfer)
     }
     for (std::size_t i = 0; i < found.size(); ++i) {
         const Picture& picture = *found[i];
-        const QByteArray bytes = picture.thumbnail.isEmpty() ? "thumb:" + picture.contentId.toUtf8() : picture.thumbnail;
+        const QByteArray bytes
+            = picture.thumbnail.isEmpty() ? "thumb:" + picture.contentId.toUtf8() : picture.thumbnail;
         const nlohmann::json header = {
-            {"fileID", utf8(picture.contentId)},
-            {"fileType", utf8(picture.fileType)},
-            {"fileLength", bytes.size()},
-            {"num", int(i)},
-            {"total", int(found.size())},
+            { "fileID", utf8(picture.contentId) },
+            { "fileType", utf8(picture.fileType) },
+            { "fileLength", bytes.size() },
+            { "num", int(i) },
+            { "total", int(found.size()) },
         };
         const QByteArray headerText = QByteArray::fromStdString(header.dump());
         QByteArray length(4, Qt::Uninitialized);
@@ -754,8 +758,8 @@ void FakeFrameTv::receiveUpload(QTcpSocket* socket, const Transfer& transfer)
         const qsizetype headerLength = qFromBigEndian<quint32>(buffer->constData());
         if (buffer->size() < 4 + headerLength)
             return;
-        const auto header = nlohmann::json::parse(buffer->constData() + 4, buffer->constData() + 4 + headerLength,
-                                                  nullptr, false);
+        const auto header
+            = nlohmann::json::parse(buffer->constData() + 4, buffer->constData() + 4 + headerLength, nullptr, false);
         if (!header.is_object() || !header.contains("fileLength") || !header["fileLength"].is_number_integer()) {
             socket->abort();
             return;
@@ -778,11 +782,11 @@ void FakeFrameTv::receiveUpload(QTcpSocket* socket, const Transfer& transfer)
         const QString id = addPicture(std::move(picture));
         if (state.announcesUploads && transfer.channel
             && transfer.channel->state() == QAbstractSocket::ConnectedState) {
-            nlohmann::json data = {{"event", "image_added"}, {"content_id", utf8(id)}};
+            nlohmann::json data = { { "event", "image_added" }, { "content_id", utf8(id) } };
             if (state.imageAddedCarriesId)
                 data["request_id"] = utf8(transfer.requestId);
             transfer.channel->sendTextMessage(QString::fromStdString(
-                nlohmann::json{{"event", "d2d_service_message"}, {"data", data.dump()}}.dump()));
+                nlohmann::json { { "event", "d2d_service_message" }, { "data", data.dump() } }.dump()));
         }
         emit pictureAdded(id);
     });

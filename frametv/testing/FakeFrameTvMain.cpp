@@ -3,10 +3,10 @@
 
 #include "FakeFrameTv.h"
 
+#include <QBuffer>
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QImage>
-#include <QBuffer>
 #include <QTextStream>
 #include <QTimer>
 #include <cstdio>
@@ -59,15 +59,15 @@ int main(int argc, char** argv)
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf8(description));
     parser.addHelpOption();
-    const QCommandLineOption address("address", "Loopback address to listen on (default 127.0.0.2).", "address",
-                                     "127.0.0.2");
+    const QCommandLineOption address(
+        "address", "Loopback address to listen on (default 127.0.0.2).", "address", "127.0.0.2");
     const QCommandLineOption securePort("secure-port", "Port of the secure channels (default 8002).", "port", "8002");
-    const QCommandLineOption plainPort("plain-port", "Port of device information and plain channels (default 8001).",
-                                       "port", "8001");
+    const QCommandLineOption plainPort(
+        "plain-port", "Port of device information and plain channels (default 8001).", "port", "8001");
     const QCommandLineOption name("name", "The TV's name (default \"[TV] Fake Frame\").", "name");
     const QCommandLineOption apiVersion("api-version", "Art API version to report (default 4.3.4.0).", "version");
-    const QCommandLineOption pairing("pairing", "Answer to a new client: accept, refuse or ignore (default accept).",
-                                     "answer", "accept");
+    const QCommandLineOption pairing(
+        "pairing", "Answer to a new client: accept, refuse or ignore (default accept).", "answer", "accept");
     const QCommandLineOption token("token", "A token the TV already knows (may be repeated).", "token");
     const QCommandLineOption pictures("pictures", "Pictures in My Photos at start (default 3).", "count", "3");
     const QCommandLineOption secured("secured-side-socket", "Use TLS on the side socket.");
@@ -75,8 +75,8 @@ int main(int argc, char** argv)
     const QCommandLineOption fail("fail", "Answer REQUEST with an error CODE (may be repeated).", "request:code");
     const QCommandLineOption drop("drop", "Drop the connection on REQUEST (may be repeated).", "request");
     const QCommandLineOption silent("silent", "Never answer REQUEST (may be repeated).", "request");
-    parser.addOptions({address, securePort, plainPort, name, apiVersion, pairing, token, pictures, secured, delay, fail,
-                       drop, silent});
+    parser.addOptions({ address, securePort, plainPort, name, apiVersion, pairing, token, pictures, secured, delay,
+        fail, drop, silent });
     parser.process(app);
 
     QTextStream out(stdout);
@@ -111,17 +111,18 @@ int main(int argc, char** argv)
         else
             QTimer::singleShot(delayMs, qApp, std::move(action));
     };
-    const QStringList requests = {"api_version", "get_api_version", "get_artmode_status", "set_artmode_status",
-                                  "get_content_list", "get_current_artwork", "get_matte_list", "select_image",
-                                  "change_matte", "delete_image_list", "get_thumbnail_list", "send_image",
-                                  "get_slideshow_status", "set_slideshow_status", "set_auto_rotation_status"};
+    const QStringList requests = { "api_version", "get_api_version", "get_artmode_status", "set_artmode_status",
+        "get_content_list", "get_current_artwork", "get_matte_list", "select_image", "change_matte",
+        "delete_image_list", "get_thumbnail_list", "send_image", "get_slideshow_status", "set_slideshow_status",
+        "set_auto_rotation_status" };
     std::map<QString, std::function<void(const ArtExchange&)>> behaviour;
     for (const QString& request : requests)
         behaviour[request] = [later](const ArtExchange& exchange) { later([exchange] { exchange.standard(); }); };
     for (const QString& rule : parser.values(fail)) {
         const QString request = rule.section(QLatin1Char(':'), 0, 0);
         const qint64 code = rule.section(QLatin1Char(':'), 1).toLongLong();
-        behaviour[request] = [later, code](const ArtExchange& exchange) { later([exchange, code] { exchange.error(code); }); };
+        behaviour[request]
+            = [later, code](const ArtExchange& exchange) { later([exchange, code] { exchange.error(code); }); };
     }
     for (const QString& request : parser.values(drop))
         behaviour[request] = [](const ArtExchange& exchange) { exchange.drop(); };
@@ -131,18 +132,19 @@ int main(int argc, char** argv)
         tv.on(request, handler);
 
     QObject::connect(&tv, &FakeFrameTv::artRequestReceived, &tv,
-                     [&out](const QString& request) { out << "art request: " << request << Qt::endl; });
+        [&out](const QString& request) { out << "art request: " << request << Qt::endl; });
     QObject::connect(&tv, &FakeFrameTv::pictureAdded, &tv,
-                     [&out](const QString& id) { out << "picture added: " << id << Qt::endl; });
-    QObject::connect(&tv, &FakeFrameTv::remoteMessageReceived, &tv, [&out] { out << "remote key received" << Qt::endl; });
+        [&out](const QString& id) { out << "picture added: " << id << Qt::endl; });
+    QObject::connect(
+        &tv, &FakeFrameTv::remoteMessageReceived, &tv, [&out] { out << "remote key received" << Qt::endl; });
 
     if (!tv.start(parser.value(address), quint16(parser.value(securePort).toUInt()),
-                  quint16(parser.value(plainPort).toUInt()))) {
+            quint16(parser.value(plainPort).toUInt()))) {
         err << "fake-frame-tv: " << tv.errorString() << "\n";
         return 1;
     }
-    out << "Fake Frame TV at " << tv.host() << " (secure port " << tv.securePort() << ", plain port "
-        << tv.plainPort() << ")\n"
+    out << "Fake Frame TV at " << tv.host() << " (secure port " << tv.securePort() << ", plain port " << tv.plainPort()
+        << ")\n"
         << "certificate SHA-256 " << tv.certificateFingerprint().toHex(':') << "\n"
         << "Add a Frame TV with the address " << tv.host() << " in Korvel. Ctrl+C stops it." << Qt::endl;
     return app.exec();

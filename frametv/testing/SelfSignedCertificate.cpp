@@ -41,8 +41,8 @@ SelfSignedCertificate SelfSignedCertificate::make(const QString& commonName)
     X509_set_pubkey(certificate.get(), key.get());
     X509_NAME* name = X509_get_subject_name(certificate.get());
     const QByteArray cn = commonName.toUtf8();
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(cn.constData()), -1,
-                               -1, 0);
+    X509_NAME_add_entry_by_txt(
+        name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(cn.constData()), -1, -1, 0);
     X509_set_issuer_name(certificate.get(), name);
     check(X509_sign(certificate.get(), key.get(), EVP_sha256()) > 0, "signature");
 
@@ -53,8 +53,8 @@ SelfSignedCertificate SelfSignedCertificate::make(const QString& commonName)
     const QByteArray certificateDer(reinterpret_cast<const char*>(der), derLength);
     OPENSSL_free(der);
 
-    SelfSignedCertificate result{QSslCertificate(certificateDer, QSsl::Der),
-                                 QSslKey(Qt::HANDLE(key.release()), QSsl::PrivateKey)};
+    SelfSignedCertificate result { QSslCertificate(certificateDer, QSsl::Der),
+        QSslKey(Qt::HANDLE(key.release()), QSsl::PrivateKey) };
     check(!result.certificate.isNull() && !result.key.isNull(), "Qt conversion");
     return result;
 }

@@ -41,8 +41,8 @@ TEST_F(ArtConnectionTest, FirstWaitIsShortOnlyWithATokenOnTheSecurePort)
     };
     tv.state.pairing = FakeFrameTv::Pairing::ignore;
     tv.state.sendsReady = false;
-    for (const Row& row : {Row{QStringLiteral("1234"), true, 15s}, Row{std::nullopt, true, 60s},
-                           Row{QStringLiteral("1234"), false, 60s}}) {
+    for (const Row& row : { Row { QStringLiteral("1234"), true, 15s }, Row { std::nullopt, true, 60s },
+             Row { QStringLiteral("1234"), false, 60s } }) {
         SCOPED_TRACE(row.limit.count());
         tv.state.framesBeforeConnect.clear();
         auto art = connection(row.token, row.secure ? tv.securePort() : tv.plainPort());
@@ -70,9 +70,9 @@ TEST_F(ArtConnectionTest, TimedOutHandshakeNamesWhatItAwaited)
         const char* label;
     };
     tv.state.pairing = FakeFrameTv::Pairing::ignore;
-    const json skipped = {{"event", "ms.channel.clientConnect"}};
-    for (const Row& row : {Row{{}, "ms.channel.connect (accept the prompt on the TV)"},
-                           Row{{skipped, skipped}, "ms.channel.connect"}}) {
+    const json skipped = { { "event", "ms.channel.clientConnect" } };
+    for (const Row& row : { Row { {}, "ms.channel.connect (accept the prompt on the TV)" },
+             Row { { skipped, skipped }, "ms.channel.connect" } }) {
         SCOPED_TRACE(row.label);
         tv.state.framesBeforeConnect = row.before;
         auto art = connection();
@@ -90,10 +90,9 @@ TEST_F(ArtConnectionTest, TimedOutHandshakeNamesWhatItAwaited)
 
 TEST_F(ArtConnectionTest, SkipsNoiseBeforeConnectAndUpToNineFramesBeforeReady)
 {
-    tv.state.framesBeforeConnect = {{{"event", "ms.channel.clientConnect"}},
-                                    {{"event", "ed.edenTV.update"}},
-                                    {{"event", "ms.voiceApp.hide"}}};
-    tv.state.framesBeforeReady.assign(9, json{{"event", "ms.channel.clientConnect"}});
+    tv.state.framesBeforeConnect = { { { "event", "ms.channel.clientConnect" } }, { { "event", "ed.edenTV.update" } },
+        { { "event", "ms.voiceApp.hide" } } };
+    tv.state.framesBeforeReady.assign(9, json { { "event", "ms.channel.clientConnect" } });
     auto art = connection();
     runTask(art->connect());
     EXPECT_TRUE(art->isConnected());
@@ -109,10 +108,11 @@ TEST_F(ArtConnectionTest, ReadyPhaseFailuresCloseAndKeepTheIssuedToken)
         FrameError error;
     };
     const std::vector<Row> rows = {
-        {"ten other frames", std::vector<json>(10, json{{"event", "ms.channel.clientConnect"}}), true,
-         FrameError::connectionFailed("no ms.channel.ready")},
-        {"error without data", {{{"event", "ms.error"}}}, true, FrameError::connectionFailed("")},
-        {"error with a text", {{{"event", "ms.error"}, {"data", "busy"}}}, true, FrameError::connectionFailed("busy")},
+        { "ten other frames", std::vector<json>(10, json { { "event", "ms.channel.clientConnect" } }), true,
+            FrameError::connectionFailed("no ms.channel.ready") },
+        { "error without data", { { { "event", "ms.error" } } }, true, FrameError::connectionFailed("") },
+        { "error with a text", { { { "event", "ms.error" }, { "data", "busy" } } }, true,
+            FrameError::connectionFailed("busy") },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -140,7 +140,7 @@ TEST_F(ArtConnectionTest, RefusedPairing)
 
 TEST_F(ArtConnectionTest, UnexpectedEventIsQuotedWithoutItsToken)
 {
-    tv.state.framesBeforeConnect = {{{"event", "ms.surprise"}, {"data", {{"token", "55667788"}}}}};
+    tv.state.framesBeforeConnect = { { { "event", "ms.surprise" }, { "data", { { "token", "55667788" } } } } };
     auto art = connection();
     const FrameError error = frameError(art->connect());
     EXPECT_EQ(error.kind(), FrameError::Kind::connectionFailed);
@@ -185,13 +185,13 @@ TEST_F(ArtConnectionTest, ChangedCertificateIsRefusedBeforeTheTokenIsSent)
 TEST_F(ArtConnectionTest, ReplyIsPickedOutOfOtherTraffic)
 {
     tv.onNext("get_api_version", [](const ArtExchange& exchange) {
-        exchange.sendFrame({{"event", "ms.channel.clientConnect"}});
-        exchange.answer({{"request_id", "someone-else"}, {"version", "wrong"}});
-        exchange.answer({{"request_id", nullptr}, {"id", nullptr}, {"version", "no id"}});
-        exchange.sendFrame({{"event", "d2d_service_message"}, {"data", 7}});
-        exchange.sendFrame({{"event", "d2d_service_message"}, {"data", "not json"}});
+        exchange.sendFrame({ { "event", "ms.channel.clientConnect" } });
+        exchange.answer({ { "request_id", "someone-else" }, { "version", "wrong" } });
+        exchange.answer({ { "request_id", nullptr }, { "id", nullptr }, { "version", "no id" } });
+        exchange.sendFrame({ { "event", "d2d_service_message" }, { "data", 7 } });
+        exchange.sendFrame({ { "event", "d2d_service_message" }, { "data", "not json" } });
         // Matched by "id" when "request_id" is missing.
-        exchange.answerAsObject({{"request_id", nullptr}, {"version", "1.0"}});
+        exchange.answerAsObject({ { "request_id", nullptr }, { "version", "1.0" } });
     });
     auto art = connection();
     const json answer = runTask(art->request("get_api_version"));
@@ -207,21 +207,23 @@ TEST_F(ArtConnectionTest, ErrorAnswersFailTheRequest)
         FrameError error;
     };
     const std::vector<Row> rows = {
-        {"code as text", {{"event", "error"}, {"error_code", "-1"}, {"request_data", R"({"request":"get_content_list"})"}},
-         FrameError::tvError("get_content_list", -1)},
-        {"code as number, request data as object", {{"event", "error"}, {"error_code", -7}, {"request_data", {{"request", "x"}}}},
-         FrameError::tvError("x", -7)},
-        {"no code, no request data", {{"event", "error"}}, FrameError::tvError("unknown_request", std::nullopt)},
-        {"unreadable code and data", {{"event", "error"}, {"error_code", "E12"}, {"request_data", "{oops"}},
-         FrameError::tvError("unknown_request", std::nullopt)},
+        { "code as text",
+            { { "event", "error" }, { "error_code", "-1" }, { "request_data", R"({"request":"get_content_list"})" } },
+            FrameError::tvError("get_content_list", -1) },
+        { "code as number, request data as object",
+            { { "event", "error" }, { "error_code", -7 }, { "request_data", { { "request", "x" } } } },
+            FrameError::tvError("x", -7) },
+        { "no code, no request data", { { "event", "error" } }, FrameError::tvError("unknown_request", std::nullopt) },
+        { "unreadable code and data", { { "event", "error" }, { "error_code", "E12" }, { "request_data", "{oops" } },
+            FrameError::tvError("unknown_request", std::nullopt) },
     };
     auto art = connection();
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         tv.onNext("get_content_list", [answer = row.answer](const ArtExchange& exchange) { exchange.answer(answer); });
         // An error ends the wait even while another event is awaited.
-        EXPECT_EQ(frameError(art->request("get_content_list", json::object(), QStringLiteral("image_added"))),
-                  row.error);
+        EXPECT_EQ(
+            frameError(art->request("get_content_list", json::object(), QStringLiteral("image_added"))), row.error);
         EXPECT_TRUE(art->isConnected());
     }
 }
@@ -251,7 +253,7 @@ TEST_F(ArtConnectionTest, EachWaitGetsAtLeastOneSecond)
     ASSERT_TRUE(runUntil([&] { return clock->hasPending(2s); }));
     clock->advance(1700ms);
     // Noise with 0.3 s left: the next wait still gets a whole second.
-    tv.sendToArtClients({{"event", "ms.channel.clientConnect"}});
+    tv.sendToArtClients({ { "event", "ms.channel.clientConnect" } });
     expire(1s);
     ASSERT_TRUE(runUntil([&] { return outcome->done; }));
     EXPECT_EQ(outcome->errorAs<FrameError>(), FrameError::timeout("image_added"));
@@ -266,7 +268,7 @@ TEST_F(ArtConnectionTest, LateReplyAfterATimeoutDoesNoHarm)
     ASSERT_TRUE(runUntil([&] { return held.has_value(); }));
     expire(20s);
     ASSERT_TRUE(runUntil([&] { return outcome->done; }));
-    held->answer({{"value", "on"}});
+    held->answer({ { "value", "on" } });
     drainEvents(20);
     // The next request opens a fresh channel and gets its own answer.
     EXPECT_TRUE(runTask(art->artModeStatus()));
@@ -324,7 +326,7 @@ TEST_F(ArtConnectionTest, FailedSendDropsTheChannel)
     tv.dropConnections();
     ASSERT_TRUE(runUntil([&] { return !art->isConnected(); }));
 
-    const FrameError error = frameError(art->sendText({{"a", 1}}));
+    const FrameError error = frameError(art->sendText({ { "a", 1 } }));
     EXPECT_EQ(error.kind(), FrameError::Kind::connectionFailed);
     // Dropped, not left dead: nothing is left to read from.
     EXPECT_EQ(frameError(art->waitFor("x", 1s)), FrameError::notConnected());
@@ -334,7 +336,7 @@ TEST_F(ArtConnectionTest, FailedSendDropsTheChannel)
 
 TEST_F(ArtConnectionTest, TextTheJsonWriterRefusesFailsAsAFrameError)
 {
-    const json notUtf8 = {{"title", std::string("\xff\xfe")}};
+    const json notUtf8 = { { "title", std::string("\xff\xfe") } };
     auto art = connection();
     runTask(art->connect());
     const struct
@@ -342,8 +344,8 @@ TEST_F(ArtConnectionTest, TextTheJsonWriterRefusesFailsAsAFrameError)
         const char* name;
         std::function<QCoro::Task<>()> send;
     } rows[] = {
-        {"message", [&] { return art->sendText(notUtf8); }},
-        {"request fields", [&]() -> QCoro::Task<> { co_await art->request("get_artmode_status", notUtf8); }},
+        { "message", [&] { return art->sendText(notUtf8); } },
+        { "request fields", [&]() -> QCoro::Task<> { co_await art->request("get_artmode_status", notUtf8); } },
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -366,14 +368,14 @@ TEST_F(ArtConnectionTest, DestroyingTheConnectionEndsItsWaitingTask)
     ASSERT_TRUE(runUntil([&] { return outcome->done; }));
     EXPECT_TRUE(outcome->errorAs<FrameError>().has_value());
     // The TV answering afterwards reaches nobody.
-    tv.sendToArtClients({{"event", "d2d_service_message"}, {"data", "{}"}});
+    tv.sendToArtClients({ { "event", "d2d_service_message" }, { "data", "{}" } });
     drainEvents(20);
 }
 
 TEST_F(ArtConnectionTest, SendingNeedsAnOpenChannel)
 {
     auto art = connection();
-    EXPECT_EQ(frameError(art->sendText({{"a", 1}})), FrameError::notConnected());
+    EXPECT_EQ(frameError(art->sendText({ { "a", 1 } })), FrameError::notConnected());
     EXPECT_EQ(frameError(art->sendBinary("x")), FrameError::notConnected());
     EXPECT_EQ(frameError(art->waitFor("x", 1s)), FrameError::notConnected());
     EXPECT_FALSE(art->isConnected());
@@ -381,7 +383,7 @@ TEST_F(ArtConnectionTest, SendingNeedsAnOpenChannel)
 
 TEST_F(ArtConnectionTest, InvalidHostOpensNothing)
 {
-    ArtConnection art("tv/../x", 8002, "Tessiro Korvel", std::nullopt, LinkContext{pins, clock});
+    ArtConnection art("tv/../x", 8002, "Tessiro Korvel", std::nullopt, LinkContext { pins, clock });
     EXPECT_EQ(frameError(art.connect()), FrameError::connectionFailed("bad URL"));
     EXPECT_FALSE(art.isConnected());
 }
@@ -397,7 +399,7 @@ TEST_F(ArtConnectionTest, ApiVersionFallsBackOnlyAfterAnErrorAnswerAndIsAskedOnc
     QStringList names;
     for (const auto& request : tv.seen.requests)
         names << QString::fromStdString(request["request"].get<std::string>());
-    EXPECT_EQ(names, QStringList({"api_version", "get_api_version"}));
+    EXPECT_EQ(names, QStringList({ "api_version", "get_api_version" }));
 
     // A time-out is not a reason to ask the other way.
     auto other = connection();
@@ -409,14 +411,16 @@ TEST_F(ArtConnectionTest, ApiVersionFallsBackOnlyAfterAnErrorAnswerAndIsAskedOnc
     EXPECT_TRUE(outcome->errorAs<FrameError>().has_value());
     EXPECT_EQ(tv.seen.requests.size(), 3u);
 
-    tv.onNext("api_version", [](const ArtExchange& exchange) { exchange.answer({{"nothing", 1}}); });
+    tv.onNext("api_version", [](const ArtExchange& exchange) { exchange.answer({ { "nothing", 1 } }); });
     EXPECT_EQ(frameError(connection()->apiVersion()), FrameError::badResponse("no version"));
 }
 
 TEST_F(ArtConnectionTest, AnswerInABinaryMessageCarriesItsPayload)
 {
     const QByteArray payload("\x7b\x00\xff picture", 11);
-    tv.onNext("get_thumbnail_list", [&](const ArtExchange& exchange) { exchange.answerBinary({{"x", 1}}, payload); });
+    tv.onNext("get_thumbnail_list", [&](const ArtExchange& exchange) {
+        exchange.answerBinary({ { "x", 1 } }, payload);
+    });
     auto art = connection();
     const json answer = runTask(art->request("get_thumbnail_list"));
     ASSERT_TRUE(answer["binary"].is_binary());
@@ -427,7 +431,7 @@ TEST_F(ArtConnectionTest, AnswerInABinaryMessageCarriesItsPayload)
 TEST_F(ArtConnectionTest, RequestEnvelopeCarriesTheFieldsAsText)
 {
     auto art = connection();
-    runTask(art->request("get_artmode_status", {{"extra", 1}, {"request", "overwritten"}}));
+    runTask(art->request("get_artmode_status", { { "extra", 1 }, { "request", "overwritten" } }));
     ASSERT_EQ(tv.seen.requests.size(), 1u);
     const json& fields = tv.seen.requests[0];
     EXPECT_EQ(fields["request"], "get_artmode_status");

@@ -180,8 +180,8 @@ TEST(CompositorTest, NoLineWithoutBorderOrWhenSwitchedOff)
 TEST(CompositorTest, FittedPictureIsDrawnInItsBezelWithLineAndCode)
 {
     const RGB bezel { 0.1, 0.15, 0.3 };
-    const QImage framed = Compositor::compose(
-        flat(photo, Qt::red), BezelOptions {}, QStringLiteral("https://example.org/p/1"), bezel);
+    const QImage framed
+        = Compositor::compose(flat(photo, Qt::red), BezelOptions {}, QStringLiteral("https://example.org/p/1"), bezel);
     ASSERT_EQ(framed.size(), QSize(3840, 2160));
     EXPECT_FALSE(framed.hasAlphaChannel());
 

@@ -44,7 +44,8 @@ protected:
             while (QTcpSocket* socket = server.nextPendingConnection()) {
                 peer = socket;
                 ++connections;
-                QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket] { received += socket->readAll(); });
+                QObject::connect(
+                    socket, &QTcpSocket::readyRead, socket, [this, socket] { received += socket->readAll(); });
                 QObject::connect(socket, &QTcpSocket::disconnected, socket, [this] { peerGone = true; });
                 socket->write(toSend);
                 if (closeAfterSending)
@@ -75,14 +76,15 @@ protected:
 
 TEST_F(D2DSocketTest, ReadsUntilTheTotalWithoutWaitingForMore)
 {
-    toSend = file({{"fileID", "A7"}, {"fileType", "png"}, {"fileLength", "4"}, {"num", 0}, {"total", 3}}, "abcd")
-        + file({{"fileLength", 0}, {"num", "1"}, {"total", 3}}, "")
-        + file({{"fileID", "C"}, {"fileLength", 2}, {"num", 2}, {"total", 3}, {"extra", true}}, "xy");
+    toSend = file({ { "fileID", "A7" }, { "fileType", "png" }, { "fileLength", "4" }, { "num", 0 }, { "total", 3 } },
+                 "abcd")
+        + file({ { "fileLength", 0 }, { "num", "1" }, { "total", 3 } }, "")
+        + file({ { "fileID", "C" }, { "fileLength", 2 }, { "num", 2 }, { "total", 3 }, { "extra", true } }, "xy");
     const auto files = runTask(receive());
     const std::vector<D2DSocket::ReceivedFile> expected = {
-        {"A7.png", "abcd", 0, 3},
-        {"file.jpg", "", 1, 3},
-        {"C.jpg", "xy", 2, 3},
+        { "A7.png", "abcd", 0, 3 },
+        { "file.jpg", "", 1, 3 },
+        { "C.jpg", "xy", 2, 3 },
     };
     EXPECT_EQ(files, expected);
     // The call closed its end.
@@ -92,21 +94,21 @@ TEST_F(D2DSocketTest, ReadsUntilTheTotalWithoutWaitingForMore)
 TEST_F(D2DSocketTest, NumbersAndTotalsDefaultToWhatCameBefore)
 {
     // Without "num" files count in arrival order; without "total" the total so far holds.
-    toSend = file({{"fileLength", 1}, {"total", 2}}, "a") + file({{"fileLength", 1}}, "b")
-        + file({{"fileLength", 1}}, "never read");
+    toSend = file({ { "fileLength", 1 }, { "total", 2 } }, "a") + file({ { "fileLength", 1 } }, "b")
+        + file({ { "fileLength", 1 } }, "never read");
     const auto files = runTask(receive());
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[1].index, 1);
     EXPECT_EQ(files[1].total, 2);
 
     // A lone header without "total" ends the transfer after its file.
-    toSend = file({{"fileLength", 1}}, "a") + file({{"fileLength", 1}}, "b");
+    toSend = file({ { "fileLength", 1 } }, "a") + file({ { "fileLength", 1 } }, "b");
     EXPECT_EQ(runTask(receive()).size(), 1u);
 }
 
 TEST_F(D2DSocketTest, ClosingAfterTheLastFileChangesNothing)
 {
-    toSend = file({{"fileLength", 3}, {"total", 1}}, "end");
+    toSend = file({ { "fileLength", 3 }, { "total", 1 } }, "end");
     closeAfterSending = true;
     EXPECT_EQ(runTask(receive()).front().data, "end");
 }
@@ -120,16 +122,17 @@ TEST_F(D2DSocketTest, RefusesWhatATvShouldNotSend)
         FrameError error;
     };
     const std::vector<Row> rows = {
-        {"no fileLength", file({{"fileID", "x"}}, ""), FrameError::badResponse("d2d header")},
-        {"header not an object", rawLength(3) + "[1]", FrameError::badResponse("d2d header")},
-        {"fileLength not whole", file({{"fileLength", "12.5"}}, ""), FrameError::badResponse("d2d header")},
-        {"file larger than 64 MiB", file({{"fileLength", D2DSocket::maxFileLength + 1}}, ""),
-         FrameError::badResponse("d2d file length")},
-        {"negative file length", file({{"fileLength", -1}}, ""), FrameError::badResponse("d2d file length")},
-        {"header larger than 1 MiB", rawLength(0x7fffffff), FrameError::badResponse("d2d header")},
-        {"too many files", file({{"fileLength", 1}, {"total", 1000000}}, "a"), FrameError::badResponse("d2d total")},
-        {"closed in the middle of a file", file({{"fileLength", 10}}, "abc"),
-         FrameError::connectionFailed("d2d socket closed")},
+        { "no fileLength", file({ { "fileID", "x" } }, ""), FrameError::badResponse("d2d header") },
+        { "header not an object", rawLength(3) + "[1]", FrameError::badResponse("d2d header") },
+        { "fileLength not whole", file({ { "fileLength", "12.5" } }, ""), FrameError::badResponse("d2d header") },
+        { "file larger than 64 MiB", file({ { "fileLength", D2DSocket::maxFileLength + 1 } }, ""),
+            FrameError::badResponse("d2d file length") },
+        { "negative file length", file({ { "fileLength", -1 } }, ""), FrameError::badResponse("d2d file length") },
+        { "header larger than 1 MiB", rawLength(0x7fffffff), FrameError::badResponse("d2d header") },
+        { "too many files", file({ { "fileLength", 1 }, { "total", 1000000 } }, "a"),
+            FrameError::badResponse("d2d total") },
+        { "closed in the middle of a file", file({ { "fileLength", 10 } }, "abc"),
+            FrameError::connectionFailed("d2d socket closed") },
     };
     closeAfterSending = true;
     for (const Row& row : rows) {
@@ -149,7 +152,7 @@ TEST_F(D2DSocketTest, PortOutOfRangeConnectsNowhere)
 {
     EXPECT_EQ(failure(D2DSocket::receiveFiles("127.0.0.1", 70000, false, 30s, clock)), FrameError::badResponse("port"));
     EXPECT_EQ(runTaskExpectingError<FrameError>(D2DSocket::send("x", "127.0.0.1", -1, false, 30s, clock)),
-              FrameError::badResponse("port"));
+        FrameError::badResponse("port"));
     drainEvents();
     EXPECT_EQ(connections, 0);
 }
@@ -173,7 +176,7 @@ TEST_F(D2DSocketTest, TlsHandshakeThatNeverEndsRunsOutOfTime)
         bool sending;
         const char* label;
     };
-    for (Row row : {Row{false, "d2d connect"}, Row{true, "d2d socket"}}) {
+    for (Row row : { Row { false, "d2d connect" }, Row { true, "d2d socket" } }) {
         SCOPED_TRACE(row.label);
         const int before = connections;
         const std::size_t timers = clock->history().size();
@@ -191,7 +194,7 @@ TEST_F(D2DSocketTest, TlsHandshakeThatNeverEndsRunsOutOfTime)
 
 TEST_F(D2DSocketTest, SendDeliversThePacketWholeAndCloses)
 {
-    QByteArray packet = file({{"fileLength", 300000}}, QByteArray(300000, 'p'));
+    QByteArray packet = file({ { "fileLength", 300000 } }, QByteArray(300000, 'p'));
     runTask(D2DSocket::send(packet, "127.0.0.1", server.serverPort(), false, 30s, clock));
     ASSERT_TRUE(runUntil([&] { return peerGone; }));
     EXPECT_EQ(received, packet);
@@ -201,7 +204,8 @@ TEST_F(D2DSocketTest, SendToAClosedPortFailsToConnect)
 {
     const quint16 port = server.serverPort();
     server.close();
-    const FrameError error = runTaskExpectingError<FrameError>(D2DSocket::send("x", "127.0.0.1", port, false, 30s, clock));
+    const FrameError error
+        = runTaskExpectingError<FrameError>(D2DSocket::send("x", "127.0.0.1", port, false, 30s, clock));
     EXPECT_EQ(error.kind(), FrameError::Kind::connectionFailed);
     EXPECT_TRUE(error.text().startsWith("d2d connect: ")) << error.text().toStdString();
 }

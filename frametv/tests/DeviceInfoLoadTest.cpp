@@ -26,7 +26,7 @@ TEST_F(DeviceInfoLoadTest, ReadsTheFakeTvsDescription)
 
 TEST_F(DeviceInfoLoadTest, ReadsAnErrorStatusThatStillDescribesTheTv)
 {
-    tv.state.httpAnswer = std::pair{500, QByteArray(R"({"device":{"name":"Busy","PowerState":"standby"}})")};
+    tv.state.httpAnswer = std::pair { 500, QByteArray(R"({"device":{"name":"Busy","PowerState":"standby"}})") };
     const TVDeviceInfo info = runTask(load());
     EXPECT_EQ(info.name, "Busy");
     EXPECT_EQ(info.powerState, QStringLiteral("standby"));
@@ -34,11 +34,11 @@ TEST_F(DeviceInfoLoadTest, ReadsAnErrorStatusThatStillDescribesTheTv)
 
 TEST_F(DeviceInfoLoadTest, RefusesAnswersThatAreNotADescription)
 {
-    tv.state.httpAnswer = std::pair{200, QByteArray(R"({"id":"x"})")};
+    tv.state.httpAnswer = std::pair { 200, QByteArray(R"({"id":"x"})") };
     EXPECT_EQ(frameError(load()), FrameError::badResponse("device info"));
-    tv.state.httpAnswer = std::pair{404, QByteArray("<html><body>Not here</body></html>")};
+    tv.state.httpAnswer = std::pair { 404, QByteArray("<html><body>Not here</body></html>") };
     EXPECT_THROW(runTask(load()), nlohmann::json::parse_error);
-    tv.state.httpAnswer = std::pair{200, QByteArray(2 * 1024 * 1024, ' ')};
+    tv.state.httpAnswer = std::pair { 200, QByteArray(2 * 1024 * 1024, ' ') };
     EXPECT_EQ(frameError(load()), FrameError::badResponse("device info"));
 }
 

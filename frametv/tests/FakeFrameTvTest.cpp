@@ -19,9 +19,9 @@ protected:
     {
         std::vector<json> received;
         QObject::connect(&socket, &QWebSocket::textMessageReceived, &socket,
-                         [&received](const QString& text) { received.push_back(json::parse(text.toStdString())); });
-        QObject::connect(&socket, &QWebSocket::sslErrors, &socket,
-                         [&socket](const QList<QSslError>&) { socket.ignoreSslErrors(); });
+            [&received](const QString& text) { received.push_back(json::parse(text.toStdString())); });
+        QObject::connect(
+            &socket, &QWebSocket::sslErrors, &socket, [&socket](const QList<QSslError>&) { socket.ignoreSslErrors(); });
         socket.open(channelUrl(tv.host(), 8002, "/api/v2/channels/samsung.remote.control", "Tessiro Korvel", token));
         EXPECT_TRUE(runUntil([&] { return !received.empty(); }));
         socket.disconnect(&socket);
@@ -38,9 +38,10 @@ TEST_F(FakeFrameTvTest, RemoteChannelPairsAndTakesKeys)
     const std::string token = greeting[0]["data"]["token"];
     EXPECT_EQ(QString::fromStdString(token), tv.seen.issuedTokens.back());
 
-    const json click = {{"method", "ms.remote.control"},
-                        {"params", {{"Cmd", "Click"}, {"DataOfCmd", "KEY_POWER"}, {"Option", "false"},
-                                    {"TypeOfRemote", "SendRemoteKey"}}}};
+    const json click = { { "method", "ms.remote.control" },
+        { "params",
+            { { "Cmd", "Click" }, { "DataOfCmd", "KEY_POWER" }, { "Option", "false" },
+                { "TypeOfRemote", "SendRemoteKey" } } } };
     first.sendTextMessage(QString::fromStdString(click.dump()));
     ASSERT_TRUE(runUntil([&] { return tv.seen.remoteMessages.size() == 1; }));
     EXPECT_EQ(tv.seen.remoteMessages[0], click);
@@ -62,7 +63,7 @@ TEST_F(FakeFrameTvTest, SeveralTvsRunSideBySide)
     EXPECT_EQ(other.plainPort(), 8001);
     EXPECT_NE(other.certificateFingerprint(), tv.certificateFingerprint());
     auto first = connection();
-    ArtConnection second(other.host(), 8002, "Tessiro Korvel", std::nullopt, LinkContext{pins, clock});
+    ArtConnection second(other.host(), 8002, "Tessiro Korvel", std::nullopt, LinkContext { pins, clock });
     runTask(first->connect());
     runTask(second.connect());
     EXPECT_EQ(tv.seen.openings.size(), 1u);
@@ -76,15 +77,16 @@ TEST_F(FakeFrameTvTest, OlderTlsWorksOnTvConnectionsOnly)
     tv.state.sideSocketSecured = true;
     const QString id = tv.addPicture(picture({}, "old"));
     auto art = connection();
-    EXPECT_EQ(runTask(art->thumbnails({id})).at(id), "old");
+    EXPECT_EQ(runTask(art->thumbnails({ id })).at(id), "old");
 
     // Anything else keeps the system's defaults, which refuse TLS 1.0.
     EXPECT_TRUE(QSslConfiguration::defaultConfiguration().backendConfiguration().isEmpty());
     QWebSocket plain;
     bool failed = false;
-    QObject::connect(&plain, &QWebSocket::sslErrors, &plain, [&plain](const QList<QSslError>&) { plain.ignoreSslErrors(); });
+    QObject::connect(
+        &plain, &QWebSocket::sslErrors, &plain, [&plain](const QList<QSslError>&) { plain.ignoreSslErrors(); });
     QObject::connect(&plain, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), &plain,
-                     [&failed](QAbstractSocket::SocketError) { failed = true; });
+        [&failed](QAbstractSocket::SocketError) { failed = true; });
     plain.open(channelUrl(tv.host(), 8002, "/api/v2/channels/com.samsung.art-app", "x", std::nullopt));
     ASSERT_TRUE(runUntil([&] { return failed; }));
 }

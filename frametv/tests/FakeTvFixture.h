@@ -24,21 +24,19 @@ protected:
     void SetUp() override { ASSERT_TRUE(tv.start()) << tv.errorString().toStdString(); }
 
     std::unique_ptr<ArtConnection> connection(std::optional<QString> token = {}, int port = ArtConnection::securePort,
-                                              QString name = QStringLiteral("Tessiro Korvel"))
+        QString name = QStringLiteral("Tessiro Korvel"))
     {
-        return std::make_unique<ArtConnection>(tv.host(), port, name, std::move(token), LinkContext{pins, clock});
+        return std::make_unique<ArtConnection>(tv.host(), port, name, std::move(token), LinkContext { pins, clock });
     }
 
     // Runs a task that must fail with a FrameError and returns it.
-    template<typename T>
-    FrameError frameError(QCoro::Task<T> task)
+    template <typename T> FrameError frameError(QCoro::Task<T> task)
     {
         return korvel::testing::runTaskExpectingError<FrameError>(std::move(task));
     }
 
     static FakeFrameTv::Picture picture(QString id = {}, QByteArray thumbnail = {},
-                                        QString category = QStringLiteral("MY-C0002"),
-                                        QString fileType = QStringLiteral("jpg"))
+        QString category = QStringLiteral("MY-C0002"), QString fileType = QStringLiteral("jpg"))
     {
         FakeFrameTv::Picture picture;
         picture.contentId = std::move(id);

@@ -59,7 +59,7 @@ TEST_P(KeychainTest, BytesThatAreNotUtf8ReadAsNoToken)
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, KeychainTest, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Keyring" : "Memory"; });
+    [](const auto& info) { return info.param ? "Keyring" : "Memory"; });
 
 TEST(KeychainFailureTest, FailedSaveIsReportedWithoutTheToken)
 {

@@ -33,7 +33,7 @@ protected:
 
 TEST_F(PictureUploadTest, SideSocketUploadLandsInTheStore)
 {
-    for (bool secured : {false, true}) {
+    for (bool secured : { false, true }) {
         SCOPED_TRACE(secured);
         tv.state.sideSocketSecured = secured;
         const QString id = runTask(upload("JPEG"));
@@ -68,7 +68,7 @@ TEST_F(PictureUploadTest, SideSocketUploadLandsInTheStore)
 TEST_F(PictureUploadTest, ImageDateUsesGregorianDigitsWhateverTheLocale)
 {
     const QLocale before;
-    for (const char* name : {"ar_EG", "th_TH", "fa_IR"}) {
+    for (const char* name : { "ar_EG", "th_TH", "fa_IR" }) {
         SCOPED_TRACE(name);
         QLocale::setDefault(QLocale(QString::fromLatin1(name)));
         runTask(upload());
@@ -85,14 +85,14 @@ TEST_F(PictureUploadTest, BinaryFormOnArtApi097)
         const char* fileType;
         const char* sent;
     };
-    for (Row row : {Row{"jpeg", "JPEG"}, Row{"png", "PNG"}}) {
+    for (Row row : { Row { "jpeg", "JPEG" }, Row { "png", "PNG" } }) {
         SCOPED_TRACE(row.fileType);
         const QString id = runTask(upload(row.fileType));
         ASSERT_TRUE(tv.picture(id));
         EXPECT_EQ(tv.picture(id)->data, jpeg);
         const json request = requestsNamed("send_image").back();
         EXPECT_EQ(request["file_type"], row.sent);
-        for (const char* absent : {"request_id", "file_size", "image_date", "portrait_matte_id", "conn_info"})
+        for (const char* absent : { "request_id", "file_size", "image_date", "portrait_matte_id", "conn_info" })
             EXPECT_FALSE(request.contains(absent)) << absent;
         EXPECT_EQ(request["matte_id"], "none");
     }
@@ -106,8 +106,8 @@ TEST_F(PictureUploadTest, BinaryHeaderMayBeAtMost65535Bytes)
     // The header's size grows one byte per matte character; find the base.
     runTask(art->sendImage("x", "jpg", "m", "none", date));
     const json fields = requestsNamed("send_image").back();
-    const json envelope = {{"method", "ms.channel.emit"},
-                           {"params", {{"event", "art_app_request"}, {"to", "host"}, {"data", fields.dump()}}}};
+    const json envelope = { { "method", "ms.channel.emit" },
+        { "params", { { "event", "art_app_request" }, { "to", "host" }, { "data", fields.dump() } } } };
     const qsizetype base = qsizetype(envelope.dump().size()) - 1;
 
     const QString fits(65535 - base, QLatin1Char('m'));
@@ -115,13 +115,13 @@ TEST_F(PictureUploadTest, BinaryHeaderMayBeAtMost65535Bytes)
     const QString tooLong(65536 - base, QLatin1Char('m'));
     const std::size_t sent = tv.seen.requests.size();
     EXPECT_EQ(frameError(art->sendImage("x", "jpg", tooLong, "none", date)),
-              FrameError::badResponse("upload header too large"));
+        FrameError::badResponse("upload header too large"));
     EXPECT_EQ(tv.seen.requests.size(), sent); // the version is known; nothing went out
 }
 
 TEST_F(PictureUploadTest, VersionOtherThan097OrUnknownTakesTheSideSocket)
 {
-    for (const char* version : {"0.98", ""}) {
+    for (const char* version : { "0.98", "" }) {
         SCOPED_TRACE(version);
         if (QByteArray(version).isEmpty()) {
             tv.on("api_version", [](const ArtExchange& exchange) { exchange.error(-1); });
@@ -164,9 +164,9 @@ TEST_F(PictureUploadTest, WaitsAreLimitedAndLabelled)
         const char* label;
     };
     const std::vector<Row> rows = {
-        {"no ready_to_use", [](FakeFrameTv& tv) { tv.onNext("send_image", [](const ArtExchange&) {}); }, 15s,
-         "ready_to_use"},
-        {"no image_added", [](FakeFrameTv& tv) { tv.state.announcesUploads = false; }, 90s, "image_added"},
+        { "no ready_to_use", [](FakeFrameTv& tv) { tv.onNext("send_image", [](const ArtExchange&) {}); }, 15s,
+            "ready_to_use" },
+        { "no image_added", [](FakeFrameTv& tv) { tv.state.announcesUploads = false; }, 90s, "image_added" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -182,7 +182,7 @@ TEST_F(PictureUploadTest, WaitsAreLimitedAndLabelled)
 TEST_F(PictureUploadTest, ImageAddedWithoutAContentIdIsABadResponse)
 {
     tv.state.apiVersion = "0.97";
-    tv.onNext("send_image", [](const ArtExchange& exchange) { exchange.answer({{"event", "image_added"}}); });
+    tv.onNext("send_image", [](const ArtExchange& exchange) { exchange.answer({ { "event", "image_added" } }); });
     EXPECT_EQ(frameError(upload()), FrameError::badResponse("image_added"));
 }
 
@@ -201,7 +201,7 @@ TEST_F(PictureUploadTest, RetriesOnFreshChannelsAndReportsTheLastFailure)
     EXPECT_EQ(tv.seen.openings.size(), 3u);
 
     // Three refusals with two retries: the third failure is the one reported.
-    for (int code : {-4, -5, -6})
+    for (int code : { -4, -5, -6 })
         tv.onNext("send_image", [code](const ArtExchange& exchange) { exchange.error(code); });
     auto failing = watch(upload("jpg", 2));
     expire(1500ms);

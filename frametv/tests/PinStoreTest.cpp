@@ -35,10 +35,13 @@ TEST(KnownTvsFileTest, SkipsLinesItCannotReadAndRefusesOddHosts)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("# comment\n"
-               "10.0.0.8 sha256:" + QByteArray(32, '\x33').toHex() + "\n"
-               "garbage\n"
-               "10.0.0.9 sha256:abcd\n"
-               "10.0.0.10 md5:" + QByteArray(16, '\x01').toHex() + "\n");
+               "10.0.0.8 sha256:"
+        + QByteArray(32, '\x33').toHex()
+        + "\n"
+          "garbage\n"
+          "10.0.0.9 sha256:abcd\n"
+          "10.0.0.10 md5:"
+        + QByteArray(16, '\x01').toHex() + "\n");
     file.close();
     KnownTvsFile pins(path);
     EXPECT_EQ(pins.pin("10.0.0.8"), QByteArray(32, '\x33'));

@@ -22,7 +22,7 @@ TEST_F(SlideshowTest, ReadsTheTvsSetting)
 {
     tv.state.slideshowValue = "15";
     tv.state.slideshowType = "shuffleslideshow";
-    EXPECT_EQ(runTask(art->slideshowStatus()), (SlideshowStatus{15, true, "MY-C0002"}));
+    EXPECT_EQ(runTask(art->slideshowStatus()), (SlideshowStatus { 15, true, "MY-C0002" }));
 }
 
 TEST_F(SlideshowTest, SetsAndReadsBackAfterOneSecond)
@@ -31,7 +31,7 @@ TEST_F(SlideshowTest, SetsAndReadsBackAfterOneSecond)
     expire(1000ms);
     ASSERT_TRUE(runUntil([&] { return outcome->done; }));
     ASSERT_FALSE(outcome->error);
-    EXPECT_EQ(*outcome->value, (SlideshowStatus{60, false, "MY-C0004"}));
+    EXPECT_EQ(*outcome->value, (SlideshowStatus { 60, false, "MY-C0004" }));
     const json set = requestsNamed("set_slideshow_status").front();
     EXPECT_EQ(set["value"], "60");
     EXPECT_EQ(set["type"], "slideshow");
@@ -75,7 +75,8 @@ TEST_F(SlideshowTest, TvThatKeepsAnotherSettingFailsAfterTwoReadBacks)
         QString type;
     };
     // A different interval, or the right one shuffled when order was asked for.
-    for (const Row& row : {Row{"other minutes", "15", "slideshow"}, Row{"shuffled", "60", "shuffleslideshow"}}) {
+    for (const Row& row :
+        { Row { "other minutes", "15", "slideshow" }, Row { "shuffled", "60", "shuffleslideshow" } }) {
         SCOPED_TRACE(row.name);
         tv.state.slideshowSticks = false;
         tv.state.slideshowValue = row.value;

@@ -1,8 +1,8 @@
 #include "frametv/TVDiscovery.h"
+#include "SampleInterfaces.h"
 #include "frametv/testing/FakeFrameTv.h"
 #include "platform/Completion.h"
 #include "platform/testing/RunTask.h"
-#include "SampleInterfaces.h"
 
 #include <QRandomGenerator>
 
@@ -73,7 +73,8 @@ TEST(TVDiscoveryTest, PrefersTheDefaultRouteAndSkipsLoopbackAndDownInterfaces)
     EXPECT_EQ(local->netmask, QStringLiteral("255.255.255.0"));
     EXPECT_EQ(TVDiscovery::localIPv4(network(interfaces))->address, QStringLiteral("172.17.0.1"));
     EXPECT_EQ(TVDiscovery::localIPv4(network(interfaces))->netmask, QStringLiteral("255.255.0.0"));
-    EXPECT_EQ(TVDiscovery::localIPv4(network(interfaces, QStringLiteral("eth1")))->address, QStringLiteral("172.17.0.1"));
+    EXPECT_EQ(
+        TVDiscovery::localIPv4(network(interfaces, QStringLiteral("eth1")))->address, QStringLiteral("172.17.0.1"));
     EXPECT_FALSE(TVDiscovery::localIPv4(network({ interfaces[0], interfaces[2] })));
     EXPECT_TRUE(TVDiscovery::hostAddresses(network({})).isEmpty());
 }

@@ -1,5 +1,5 @@
-#include "frametv/FrameError.h"
 #include "frametv/TvAddress.h"
+#include "frametv/FrameError.h"
 
 #include <QUrlQuery>
 #include <gtest/gtest.h>
@@ -15,11 +15,11 @@ TEST(TvAddressTest, AcceptsIPv4AddressesAndHostNamesOnly)
         const char* host;
         bool valid;
     };
-    for (Row row : {Row{"192.168.1.20", true}, Row{"10.0.0.255", true}, Row{"living-room.local", true},
-                    Row{"frame", true}, Row{"frame.", true}, Row{"256.1.1.1", false}, Row{"1.2.3", false},
-                    Row{"", false}, Row{"tv:8002", false}, Row{"tv/../x", false}, Row{"tv?token=1", false},
-                    Row{"a b", false}, Row{"-tv", false}, Row{"::1", false}, Row{"tv@evil", false},
-                    Row{"１.２.３.４", false}}) {
+    for (Row row : { Row { "192.168.1.20", true }, Row { "10.0.0.255", true }, Row { "living-room.local", true },
+             Row { "frame", true }, Row { "frame.", true }, Row { "256.1.1.1", false }, Row { "1.2.3", false },
+             Row { "", false }, Row { "tv:8002", false }, Row { "tv/../x", false }, Row { "tv?token=1", false },
+             Row { "a b", false }, Row { "-tv", false }, Row { "::1", false }, Row { "tv@evil", false },
+             Row { "１.２.３.４", false } }) {
         SCOPED_TRACE(row.host);
         EXPECT_EQ(isValidHost(QString::fromUtf8(row.host)), row.valid);
     }
@@ -35,15 +35,15 @@ TEST(TvAddressTest, ChannelUrlCarriesTheTokenOnlyOnTheSecurePort)
         QStringList keys;
     };
     const std::vector<Row> rows = {
-        {8002, QStringLiteral("123"), "wss", {"name", "token"}},
-        {8002, std::nullopt, "wss", {"name"}},
-        {8002, QString(), "wss", {"name", "token"}},
-        {8001, QStringLiteral("123"), "ws", {"name"}},
+        { 8002, QStringLiteral("123"), "wss", { "name", "token" } },
+        { 8002, std::nullopt, "wss", { "name" } },
+        { 8002, QString(), "wss", { "name", "token" } },
+        { 8001, QStringLiteral("123"), "ws", { "name" } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.port);
-        const QUrl url = channelUrl("192.168.1.20", row.port, "/api/v2/channels/com.samsung.art-app", "Tessiro Korvel",
-                                    row.token);
+        const QUrl url
+            = channelUrl("192.168.1.20", row.port, "/api/v2/channels/com.samsung.art-app", "Tessiro Korvel", row.token);
         EXPECT_EQ(url.scheme(), row.scheme);
         EXPECT_EQ(url.host(), "192.168.1.20");
         EXPECT_EQ(url.port(), row.port);
@@ -64,7 +64,7 @@ TEST(TvAddressTest, NameIsPercentEncodedBase64)
 
 TEST(TvAddressTest, RefusesHostsThatAreNotAddresses)
 {
-    for (const char* host : {"tv/x", "a b", "tv:1", ""}) {
+    for (const char* host : { "tv/x", "a b", "tv:1", "" }) {
         SCOPED_TRACE(host);
         try {
             channelUrl(host, 8002, "/p", "n", std::nullopt);

@@ -1,6 +1,6 @@
 #include "frametv/WakeOnLAN.h"
-#include "frametv/FrameError.h"
 #include "SampleInterfaces.h"
+#include "frametv/FrameError.h"
 
 #include <QNetworkDatagram>
 #include <QUdpSocket>

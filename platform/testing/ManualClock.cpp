@@ -8,7 +8,7 @@ Timer ManualClock::schedule(std::chrono::milliseconds after, std::function<void(
 {
     const long id = m_nextId++;
     m_history.push_back(after);
-    m_timers.emplace(id, Entry{m_now + std::max(after, std::chrono::milliseconds(0)), std::move(fire)});
+    m_timers.emplace(id, Entry { m_now + std::max(after, std::chrono::milliseconds(0)), std::move(fire) });
     std::weak_ptr<ManualClock> weak = weak_from_this();
     return Timer([weak, id] {
         if (auto clock = weak.lock())
@@ -20,9 +20,8 @@ void ManualClock::advance(std::chrono::milliseconds by)
 {
     const TimePoint target = m_now + by;
     for (;;) {
-        auto due = std::min_element(m_timers.begin(), m_timers.end(), [](const auto& a, const auto& b) {
-            return a.second.deadline < b.second.deadline;
-        });
+        auto due = std::min_element(m_timers.begin(), m_timers.end(),
+            [](const auto& a, const auto& b) { return a.second.deadline < b.second.deadline; });
         if (due == m_timers.end() || due->second.deadline > target)
             break;
         m_now = std::max(m_now, due->second.deadline);

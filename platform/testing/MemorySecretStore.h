@@ -13,7 +13,7 @@ class MemorySecretStore final : public SecretStore
 public:
     std::optional<QByteArray> load(const QString& service, const QString& account) override
     {
-        auto it = m_items.find({service, account});
+        auto it = m_items.find({ service, account });
         if (it == m_items.end())
             return std::nullopt;
         return it->second;
@@ -22,13 +22,13 @@ public:
     {
         if (m_failure)
             throw SecretStoreError(*m_failure);
-        m_items[{service, account}] = secret;
+        m_items[{ service, account }] = secret;
     }
     void remove(const QString& service, const QString& account) override
     {
         if (m_failure)
             throw SecretStoreError(*m_failure);
-        m_items.erase({service, account});
+        m_items.erase({ service, account });
     }
 
     void failWith(std::optional<QString> text) { m_failure = std::move(text); }

@@ -46,16 +46,14 @@ inline void drainEvents(int turns = 5)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-template<typename T>
-struct TaskOutcome
+template <typename T> struct TaskOutcome
 {
     bool done = false;
-    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value{};
+    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value {};
     std::exception_ptr error;
 
     // The failure when it is an E; none when the task succeeded or failed otherwise.
-    template<typename E>
-    std::optional<E> errorAs() const
+    template <typename E> std::optional<E> errorAs() const
     {
         if (!error)
             return std::nullopt;
@@ -70,8 +68,7 @@ struct TaskOutcome
 };
 
 namespace detail {
-template<typename T>
-QCoro::Task<> capture(QCoro::Task<T> task, std::shared_ptr<TaskOutcome<T>> outcome)
+template <typename T> QCoro::Task<> capture(QCoro::Task<T> task, std::shared_ptr<TaskOutcome<T>> outcome)
 {
     try {
         if constexpr (std::is_void_v<T>)
@@ -86,8 +83,7 @@ QCoro::Task<> capture(QCoro::Task<T> task, std::shared_ptr<TaskOutcome<T>> outco
 } // namespace detail
 
 // Starts watching a task; poll `done` while driving the loop yourself.
-template<typename T>
-std::shared_ptr<TaskOutcome<T>> watch(QCoro::Task<T> task)
+template <typename T> std::shared_ptr<TaskOutcome<T>> watch(QCoro::Task<T> task)
 {
     auto outcome = std::make_shared<TaskOutcome<T>>();
     detail::capture(std::move(task), outcome);
@@ -95,8 +91,7 @@ std::shared_ptr<TaskOutcome<T>> watch(QCoro::Task<T> task)
 }
 
 // Runs a task to its end and returns its value or rethrows its failure.
-template<typename T>
-T runTask(QCoro::Task<T> task, std::chrono::milliseconds cap = 20s)
+template <typename T> T runTask(QCoro::Task<T> task, std::chrono::milliseconds cap = 20s)
 {
     auto outcome = watch(std::move(task));
     if (!runUntil([&] { return outcome->done; }, cap))
@@ -108,8 +103,7 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds cap = 20s)
 }
 
 // Runs a task that must fail with E and returns the error.
-template<typename E, typename T>
-E runTaskExpectingError(QCoro::Task<T> task, std::chrono::milliseconds cap = 20s)
+template <typename E, typename T> E runTaskExpectingError(QCoro::Task<T> task, std::chrono::milliseconds cap = 20s)
 {
     auto outcome = watch(std::move(task));
     if (!runUntil([&] { return outcome->done; }, cap))

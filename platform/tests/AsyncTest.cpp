@@ -35,7 +35,7 @@ TEST_F(AsyncTest, OperationThatFinishesFirstWinsAndTheTimerIsGone)
     Completion<int> result;
     CancelToken stop;
     auto outcome = watch(withTimeout<int>(clock, 30s, "reply", waitOn(result, stop), stop));
-    EXPECT_EQ(clock->pending(), std::vector<std::chrono::milliseconds>{30s});
+    EXPECT_EQ(clock->pending(), std::vector<std::chrono::milliseconds> { 30s });
     result.resolve(42);
     ASSERT_TRUE(runUntil([&] { return outcome->done; }));
     EXPECT_EQ(*outcome->value, 42);

@@ -20,20 +20,20 @@ TEST(JsonCodecTest, UuidTextIsExactUpperCaseHyphenated)
     EXPECT_EQ(Uuid::fromText(text), uuid);
     EXPECT_EQ(Uuid::fromText(text.toLower()), uuid);
 
-    for (const char* bad : {"", "{1B4E28BA-2FA1-11D2-883F-0016D3CCA427}", "1B4E28BA2FA111D2883F0016D3CCA427",
-                            "1B4E28BA-2FA1-11D2-883F-0016D3CCA42", "1B4E28BA-2FA1-11D2-883F-0016D3CCA42G",
-                            " 1B4E28BA-2FA1-11D2-883F-0016D3CCA42", "1B4E28BA-2FA1-11D2-883F0-016D3CCA427"}) {
+    for (const char* bad : { "", "{1B4E28BA-2FA1-11D2-883F-0016D3CCA427}", "1B4E28BA2FA111D2883F0016D3CCA427",
+             "1B4E28BA-2FA1-11D2-883F-0016D3CCA42", "1B4E28BA-2FA1-11D2-883F-0016D3CCA42G",
+             " 1B4E28BA-2FA1-11D2-883F-0016D3CCA42", "1B4E28BA-2FA1-11D2-883F0-016D3CCA427" }) {
         SCOPED_TRACE(bad);
         EXPECT_FALSE(Uuid::fromText(QString::fromLatin1(bad)).has_value());
     }
     EXPECT_EQ(Uuid::fromText(u"00000000-0000-0000-0000-000000000000"), QUuid());
     EXPECT_EQ(writeJson(QUuid::fromString(u"1b4e28ba-2fa1-11d2-883f-0016d3cca427")),
-              Json("1B4E28BA-2FA1-11D2-883F-0016D3CCA427"));
+        Json("1B4E28BA-2FA1-11D2-883F-0016D3CCA427"));
 }
 
 TEST(JsonCodecTest, MomentsRoundTripExactlyThroughText)
 {
-    for (double seconds : {0.0, 760000000.123456789, -31622400.5, 1e-7, 7.0e8 + 1.0 / 3.0}) {
+    for (double seconds : { 0.0, 760000000.123456789, -31622400.5, 1e-7, 7.0e8 + 1.0 / 3.0 }) {
         SCOPED_TRACE(seconds);
         Json json = Json::object();
         json["date"] = writeJson(Moment::fromReference(seconds));
@@ -44,12 +44,12 @@ TEST(JsonCodecTest, MomentsRoundTripExactlyThroughText)
 
 TEST(JsonCodecTest, WritingANumberJsonCannotHoldFailsWithItsKey)
 {
-    for (double bad : {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                       -std::numeric_limits<double>::infinity()}) {
+    for (double bad : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+             -std::numeric_limits<double>::infinity() }) {
         JsonWriter writer;
         writer.add("name", QStringLiteral("x"));
         try {
-            std::map<QString, std::vector<double>> values{{QStringLiteral("home"), {1.0, bad}}};
+            std::map<QString, std::vector<double>> values { { QStringLiteral("home"), { 1.0, bad } } };
             writer.add("places", values);
             FAIL() << "write did not fail";
         } catch (const JsonError& error) {
@@ -75,7 +75,7 @@ TEST(JsonCodecTest, Base64IsStrictStandardWithPadding)
     EXPECT_EQ(Base64::encode(QByteArray("bookmark")), QStringLiteral("Ym9va21hcms="));
     EXPECT_EQ(Base64::decode(u"Ym9va21hcms="), QByteArray("bookmark"));
     EXPECT_EQ(Base64::decode(u""), QByteArray());
-    for (const char16_t* bad : {u"Ym9va21hcms", u"Ym9v*21hcms=", u"Ym9va21hcms=\n", u"Ym9-a21hcms="}) {
+    for (const char16_t* bad : { u"Ym9va21hcms", u"Ym9v*21hcms=", u"Ym9va21hcms=\n", u"Ym9-a21hcms=" }) {
         EXPECT_FALSE(Base64::decode(bad).has_value());
     }
 }
@@ -92,15 +92,15 @@ TEST(JsonCodecTest, IsoDatesAreWholeSecondsUtcAndReadCommonForms)
         std::optional<double> unix;
     };
     const Row rows[] = {
-        {u"2025-03-01T07:30:00Z", 1740814200.0},
-        {u"2025-03-01T07:30:00.5Z", 1740814200.5},
-        {u"2025-03-01T08:30:00+01:00", 1740814200.0},
-        {u"2025-03-01T02:30:00-05:00", 1740814200.0},
-        {u"2025-03-01 07:30:00Z", std::nullopt},
-        {u"2025-02-30T07:30:00Z", std::nullopt},
-        {u"2025-03-01T24:00:00Z", std::nullopt},
-        {u"2025-03-01T07:30:00", std::nullopt},
-        {u"", std::nullopt},
+        { u"2025-03-01T07:30:00Z", 1740814200.0 },
+        { u"2025-03-01T07:30:00.5Z", 1740814200.5 },
+        { u"2025-03-01T08:30:00+01:00", 1740814200.0 },
+        { u"2025-03-01T02:30:00-05:00", 1740814200.0 },
+        { u"2025-03-01 07:30:00Z", std::nullopt },
+        { u"2025-02-30T07:30:00Z", std::nullopt },
+        { u"2025-03-01T24:00:00Z", std::nullopt },
+        { u"2025-03-01T07:30:00", std::nullopt },
+        { u"", std::nullopt },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(QString::fromUtf16(row.text).toStdString());

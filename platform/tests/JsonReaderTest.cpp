@@ -17,15 +17,15 @@ struct Row
 
 // One table for the four ways of reading an integer member "n".
 const Row rows[] = {
-    {"present", "7", Outcome::value, Outcome::value, Outcome::value, Outcome::value},
-    {"integral float", "7.0", Outcome::value, Outcome::value, Outcome::value, Outcome::value},
-    {"missing", nullptr, Outcome::fails, Outcome::fallback, Outcome::fallback, Outcome::fallback},
-    {"null", "null", Outcome::fails, Outcome::fallback, Outcome::fallback, Outcome::fallback},
-    {"text", "\"7\"", Outcome::fails, Outcome::fails, Outcome::fails, Outcome::fallback},
-    {"Boolean", "true", Outcome::fails, Outcome::fails, Outcome::fails, Outcome::fallback},
-    {"fraction", "7.5", Outcome::fails, Outcome::fails, Outcome::fails, Outcome::fallback},
-    {"too large", "4294967296", Outcome::fails, Outcome::fails, Outcome::fails, Outcome::fallback},
-    {"object", "{}", Outcome::fails, Outcome::fails, Outcome::fails, Outcome::fallback},
+    { "present", "7", Outcome::value, Outcome::value, Outcome::value, Outcome::value },
+    { "integral float", "7.0", Outcome::value, Outcome::value, Outcome::value, Outcome::value },
+    { "missing", nullptr, Outcome::fails, Outcome::fallback, Outcome::fallback, Outcome::fallback },
+    { "null", "null", Outcome::fails, Outcome::fallback, Outcome::fallback, Outcome::fallback },
+    { "text", "\"7\"", Outcome::fails, Outcome::fails, Outcome::fails, Outcome::fallback },
+    { "Boolean", "true", Outcome::fails, Outcome::fails, Outcome::fails, Outcome::fallback },
+    { "fraction", "7.5", Outcome::fails, Outcome::fails, Outcome::fails, Outcome::fallback },
+    { "too large", "4294967296", Outcome::fails, Outcome::fails, Outcome::fails, Outcome::fallback },
+    { "object", "{}", Outcome::fails, Outcome::fails, Outcome::fails, Outcome::fallback },
 };
 
 Json documentFor(const Row& row)
@@ -72,7 +72,7 @@ TEST(JsonReaderTest, ThreeDecoderKindsTreatEachMemberAsDocumented)
 
 TEST(JsonReaderTest, OnlyAnObjectCanBeRead)
 {
-    for (const char* text : {"[]", "\"x\"", "3", "null", "true"}) {
+    for (const char* text : { "[]", "\"x\"", "3", "null", "true" }) {
         SCOPED_TRACE(text);
         const Json json = parseJson(text);
         EXPECT_THROW(JsonReader(json, JsonPath()), JsonError);
@@ -89,7 +89,7 @@ TEST(JsonReaderTest, ErrorsNameTheFullPathOfTheFailingKey)
         static Item fromJson(const Json& json, const JsonPath& path)
         {
             const JsonReader reader(json, path);
-            return Item{reader.required<QString>("id")};
+            return Item { reader.required<QString>("id") };
         }
         Json toJson() const { return Json::object(); }
     };
@@ -109,6 +109,6 @@ TEST(JsonReaderTest, LenientReadOfAListFallsBackWhenAnyElementIsBad)
 {
     const Json json = parseJson(R"({"days":[1,"2",3],"good":[3,1,1]})");
     const JsonReader reader(json, JsonPath());
-    EXPECT_EQ(reader.lenient<std::vector<int>>("days", {9}), std::vector<int>{9});
-    EXPECT_EQ(reader.required<std::set<int>>("good"), (std::set<int>{1, 3}));
+    EXPECT_EQ(reader.lenient<std::vector<int>>("days", { 9 }), std::vector<int> { 9 });
+    EXPECT_EQ(reader.required<std::set<int>>("good"), (std::set<int> { 1, 3 }));
 }

@@ -61,8 +61,8 @@ TEST(KeyValueStoreTest, BooleansWrittenByHandCount)
     file.write("[General]\na=true\nb=YES\nc=1\nd=0\ne=false\nf=no\ng=2\n");
     file.close();
     IniKeyValueStore store(path);
-    for (auto [key, expected] : {std::pair{"a", true}, {"b", true}, {"c", true}, {"d", false}, {"e", false},
-                                 {"f", false}, {"g", true}, {"missing", false}}) {
+    for (auto [key, expected] : { std::pair { "a", true }, { "b", true }, { "c", true }, { "d", false }, { "e", false },
+             { "f", false }, { "g", true }, { "missing", false } }) {
         SCOPED_TRACE(key);
         EXPECT_EQ(store.boolValue(QString::fromLatin1(key)), expected);
     }

@@ -22,13 +22,13 @@ TEST(LocalCalendarTest, SetsWallTimesAcrossClockChanges)
         const char* expectedUtc;
     };
     const Row rows[] = {
-        {"Europe/Berlin", 2026, 3, 29, 2, 30, "2026-03-29T01:00:00Z"}, // skipped: next valid time
-        {"Europe/Berlin", 2026, 10, 25, 2, 30, "2026-10-25T00:30:00Z"}, // repeated: first occurrence
-        {"Europe/Berlin", 2026, 3, 29, 7, 0, "2026-03-29T05:00:00Z"},
-        {"America/New_York", 2026, 3, 8, 2, 30, "2026-03-08T07:00:00Z"},
-        {"America/New_York", 2026, 11, 1, 1, 30, "2026-11-01T05:30:00Z"},
-        {"America/Santiago", 2026, 9, 6, 0, 0, "2026-09-06T04:00:00Z"}, // midnight skipped
-        {"America/Santiago", 2026, 4, 4, 23, 30, "2026-04-05T02:30:00Z"},
+        { "Europe/Berlin", 2026, 3, 29, 2, 30, "2026-03-29T01:00:00Z" }, // skipped: next valid time
+        { "Europe/Berlin", 2026, 10, 25, 2, 30, "2026-10-25T00:30:00Z" }, // repeated: first occurrence
+        { "Europe/Berlin", 2026, 3, 29, 7, 0, "2026-03-29T05:00:00Z" },
+        { "America/New_York", 2026, 3, 8, 2, 30, "2026-03-08T07:00:00Z" },
+        { "America/New_York", 2026, 11, 1, 1, 30, "2026-11-01T05:30:00Z" },
+        { "America/Santiago", 2026, 9, 6, 0, 0, "2026-09-06T04:00:00Z" }, // midnight skipped
+        { "America/Santiago", 2026, 4, 4, 23, 30, "2026-04-05T02:30:00Z" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.zone) + " " + row.expectedUtc);
@@ -78,10 +78,9 @@ TEST(LocalCalendarTest, ReadsPartsAndWeekdaysSundayFirst)
     EXPECT_EQ(parts.minute, 30);
     EXPECT_EQ(calendar.weekday(moment), 4);
     EXPECT_EQ(calendar.weekday(*calendar.date(2026, 12, 20)), 1);
-    EXPECT_EQ(calendar.shortWeekdayNames(),
-              QStringList({"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"}));
+    EXPECT_EQ(calendar.shortWeekdayNames(), QStringList({ "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat" }));
     EXPECT_EQ(LocalCalendar(QStringLiteral("UTC"), QStringLiteral("de_DE")).shortWeekdayNames().first(),
-              QStringLiteral("So."));
+        QStringLiteral("So."));
 }
 
 TEST(LocalCalendarTest, FormatsWithTheLocalesOwnPatterns)
@@ -94,11 +93,11 @@ TEST(LocalCalendarTest, FormatsWithTheLocalesOwnPatterns)
     };
     const Moment moment = Moment::fromUnix(unix("2026-12-16T19:05:00Z"));
     const Row rows[] = {
-        {"en_US", "jmm", QStringLiteral("7:05\u202FPM")},
-        {"en_GB", "jmm", QStringLiteral("19:05")},
-        {"de_DE.UTF-8", "jmm", QStringLiteral("19:05")},
-        {"en_US", "EEE", QStringLiteral("Wed")},
-        {"en_US", "MMMd", QStringLiteral("Dec 16")},
+        { "en_US", "jmm", QStringLiteral("7:05\u202FPM") },
+        { "en_GB", "jmm", QStringLiteral("19:05") },
+        { "de_DE.UTF-8", "jmm", QStringLiteral("19:05") },
+        { "en_US", "EEE", QStringLiteral("Wed") },
+        { "en_US", "MMMd", QStringLiteral("Dec 16") },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.locale) + " " + row.skeleton);
@@ -106,9 +105,9 @@ TEST(LocalCalendarTest, FormatsWithTheLocalesOwnPatterns)
         EXPECT_EQ(calendar.format(moment, QString::fromLatin1(row.skeleton)), row.expected);
     }
     EXPECT_EQ(LocalCalendar(QStringLiteral("UTC"), QStringLiteral("en_US")).pattern(QStringLiteral("j")),
-              QStringLiteral("h\u202Fa"));
+        QStringLiteral("h\u202Fa"));
     EXPECT_EQ(LocalCalendar(QStringLiteral("UTC"), QStringLiteral("de_DE")).pattern(QStringLiteral("j")),
-              QStringLiteral("HH 'Uhr'"));
+        QStringLiteral("HH 'Uhr'"));
     LocalCalendar tokyo(QStringLiteral("Asia/Tokyo"), QStringLiteral("en_US"));
     EXPECT_EQ(tokyo.formatPattern(moment, QStringLiteral("yyyy-MM-dd HH:mm")), QStringLiteral("2026-12-17 04:05"));
 }
@@ -116,11 +115,11 @@ TEST(LocalCalendarTest, FormatsWithTheLocalesOwnPatterns)
 TEST(LocalCalendarTest, MeasurementSystemTellsTheUkFromTheUs)
 {
     EXPECT_EQ(LocalCalendar(QStringLiteral("UTC"), QStringLiteral("en_US")).measurementSystem(),
-              LocalCalendar::Measurement::us);
+        LocalCalendar::Measurement::us);
     EXPECT_EQ(LocalCalendar(QStringLiteral("UTC"), QStringLiteral("en_GB")).measurementSystem(),
-              LocalCalendar::Measurement::uk);
+        LocalCalendar::Measurement::uk);
     EXPECT_EQ(LocalCalendar(QStringLiteral("UTC"), QStringLiteral("fr_FR")).measurementSystem(),
-              LocalCalendar::Measurement::metric);
+        LocalCalendar::Measurement::metric);
 }
 
 TEST(LocalCalendarTest, ReadsZoneAndLocaleFromTheEnvironment)

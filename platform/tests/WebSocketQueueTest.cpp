@@ -1,5 +1,5 @@
-#include "platform/Async.h"
 #include "platform/WebSocketQueue.h"
+#include "platform/Async.h"
 #include "platform/testing/ManualClock.h"
 #include "platform/testing/RunTask.h"
 
@@ -29,7 +29,7 @@ protected:
 
     QWebSocket& peer() { return *peers.front(); }
 
-    QWebSocketServer server{QStringLiteral("test"), QWebSocketServer::NonSecureMode};
+    QWebSocketServer server { QStringLiteral("test"), QWebSocketServer::NonSecureMode };
     std::vector<QWebSocket*> peers;
     std::shared_ptr<WebSocketQueue> queue;
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
@@ -134,7 +134,7 @@ struct Owner
 TEST_F(WebSocketQueueTest, OwnerDestroyedWhileItsTaskWaitsEndsTheTask)
 {
     std::weak_ptr<WebSocketQueue> weak = queue;
-    auto owner = std::make_unique<Owner>(Owner{std::exchange(queue, nullptr)});
+    auto owner = std::make_unique<Owner>(Owner { std::exchange(queue, nullptr) });
     auto pending = watch(owner->queue->next());
     drainEvents();
     owner.reset();

@@ -20,7 +20,8 @@ std::vector<int> boxRadii(double sigma)
     if (wl % 2 == 0)
         --wl;
     const int wu = wl + 2;
-    const double mIdeal = (12.0 * sigma * sigma - passes * wl * wl - 4.0 * passes * wl - 3.0 * passes) / (-4.0 * wl - 4.0);
+    const double mIdeal
+        = (12.0 * sigma * sigma - passes * wl * wl - 4.0 * passes * wl - 3.0 * passes) / (-4.0 * wl - 4.0);
     const int m = int(std::lround(mIdeal));
     std::vector<int> radii;
     for (int i = 0; i < passes; ++i)
@@ -40,8 +41,8 @@ struct Plane
 
 Plane planeOf(QImage& image)
 {
-    return {image.width(), image.height(), image.format() == QImage::Format_Alpha8 ? 1 : 4, image.bytesPerLine(),
-        image.bits()};
+    return { image.width(), image.height(), image.format() == QImage::Format_Alpha8 ? 1 : 4, image.bytesPerLine(),
+        image.bits() };
 }
 
 void horizontalPass(const Plane& src, const Plane& dst, int r, BlurEdges edges)

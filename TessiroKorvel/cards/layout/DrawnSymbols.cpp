@@ -62,8 +62,8 @@ QPainterPath sun(double cx, double cy, double core, double rayFrom, double rayTo
     QPainterPath p = circle(cx, cy, core);
     for (int i = 0; i < 8; ++i) {
         const double a = i * M_PI / 4;
-        p = p.united(capsule({cx + rayFrom * std::cos(a), cy + rayFrom * std::sin(a)},
-            {cx + rayTo * std::cos(a), cy + rayTo * std::sin(a)}, rayWidth));
+        p = p.united(capsule({ cx + rayFrom * std::cos(a), cy + rayFrom * std::sin(a) },
+            { cx + rayTo * std::cos(a), cy + rayTo * std::sin(a) }, rayWidth));
     }
     return p.simplified();
 }
@@ -137,35 +137,35 @@ QPainterPath arrow(bool up)
 {
     const double tip = up ? 6 : 44;
     const double tail = up ? 44 : 6;
-    QPainterPath p = capsule({50, tail}, {50, tip}, 7);
+    QPainterPath p = capsule({ 50, tail }, { 50, tip }, 7);
     const double dir = up ? 1 : -1;
-    p = p.united(capsule({50, tip}, {39, tip + dir * 11}, 7));
-    p = p.united(capsule({50, tip}, {61, tip + dir * 11}, 7));
+    p = p.united(capsule({ 50, tip }, { 39, tip + dir * 11 }, 7));
+    p = p.united(capsule({ 50, tip }, { 61, tip + dir * 11 }, 7));
     return p.simplified();
 }
 
 std::vector<SymbolLayer> sunEvent(bool rising)
 {
-    QPainterPath horizon = capsule({6, 86}, {94, 86}, 7);
+    QPainterPath horizon = capsule({ 6, 86 }, { 94, 86 }, 7);
     QPainterPath rays;
     // Rays fan out either side of the arrow, leaving the middle clear.
-    for (double degrees : {195.0, 232.0, 308.0, 345.0}) {
+    for (double degrees : { 195.0, 232.0, 308.0, 345.0 }) {
         const double a = degrees * M_PI / 180;
-        rays = rays.united(capsule({50 + 30 * std::cos(a), 80 + 30 * std::sin(a)},
-            {50 + 40 * std::cos(a), 80 + 40 * std::sin(a)}, 6.5));
+        rays = rays.united(capsule(
+            { 50 + 30 * std::cos(a), 80 + 30 * std::sin(a) }, { 50 + 40 * std::cos(a), 80 + 40 * std::sin(a) }, 6.5));
     }
     QPainterPath disc = circle(50, 80, 22);
     QPainterPath above;
     above.addRect(QRectF(0, 0, 100, 80));
     QPainterPath sunPart = disc.intersected(above).united(rays).simplified();
     sunPart = behind(sunPart, horizon);
-    return {{horizon.united(arrow(rising)).simplified(), QColor()}, {sunPart, sunYellow}};
+    return { { horizon.united(arrow(rising)).simplified(), QColor() }, { sunPart, sunYellow } };
 }
 
 std::vector<SymbolLayer> cloudWith(const QPainterPath& below, QColor belowColor)
 {
     const QPainterPath c = cloud(QRectF(8, 8, 84, 54));
-    return {{c, QColor()}, {behind(below, c), belowColor}};
+    return { { c, QColor() }, { behind(below, c), belowColor } };
 }
 
 } // namespace
@@ -173,46 +173,48 @@ std::vector<SymbolLayer> cloudWith(const QPainterPath& below, QColor belowColor)
 std::vector<SymbolLayer> drawnSymbolLayers(const QString& name)
 {
     if (name == QLatin1String("sun.max.fill"))
-        return {{sun(50, 50, 20, 29, 42, 8), sunYellow}};
+        return { { sun(50, 50, 20, 29, 42, 8), sunYellow } };
     if (name == QLatin1String("moon.fill"))
-        return {{moon(46, 54, 36), sunYellow}};
+        return { { moon(46, 54, 36), sunYellow } };
     if (name == QLatin1String("moon.stars.fill")) {
         QPainterPath m = moon(40, 60, 32);
-        return {{m, sunYellow}, {sparkle(76, 22, 14).united(sparkle(88, 48, 8)), sunYellow}};
+        return { { m, sunYellow }, { sparkle(76, 22, 14).united(sparkle(88, 48, 8)), sunYellow } };
     }
     if (name == QLatin1String("cloud.fill"))
-        return {{cloud(QRectF(8, 22, 84, 54)), QColor()}};
+        return { { cloud(QRectF(8, 22, 84, 54)), QColor() } };
     if (name == QLatin1String("cloud.sun.fill") || name == QLatin1String("cloud.moon.fill")) {
         const QPainterPath c = cloud(QRectF(4, 40, 76, 49));
         const QPainterPath back = name.contains(QLatin1String("sun")) ? sun(64, 36, 14, 20, 29, 6.5) : moon(64, 36, 24);
-        return {{c, QColor()}, {behind(back, c), sunYellow}};
+        return { { c, QColor() }, { behind(back, c), sunYellow } };
     }
     if (name == QLatin1String("cloud.sun.rain.fill") || name == QLatin1String("cloud.moon.rain.fill")) {
         const QPainterPath c = cloud(QRectF(4, 26, 72, 46));
         const QPainterPath back = name.contains(QLatin1String("sun")) ? sun(68, 28, 12, 17, 24, 5.5) : moon(68, 28, 20);
-        const QPainterPath rain = drops({{28, 80}, {48, 80}, {68, 80}}, 14, 6.5);
-        return {{c, QColor()}, {behind(back, c), sunYellow}, {rain, rainBlue}};
+        const QPainterPath rain = drops({ { 28, 80 }, { 48, 80 }, { 68, 80 } }, 14, 6.5);
+        return { { c, QColor() }, { behind(back, c), sunYellow }, { rain, rainBlue } };
     }
     if (name == QLatin1String("cloud.fog.fill")) {
-        QPainterPath fog = capsule({16, 76}, {84, 76}, 7).united(capsule({28, 90}, {72, 90}, 7));
+        QPainterPath fog = capsule({ 16, 76 }, { 84, 76 }, 7).united(capsule({ 28, 90 }, { 72, 90 }, 7));
         return cloudWith(fog.simplified(), QColor());
     }
     if (name == QLatin1String("cloud.drizzle.fill"))
-        return cloudWith(dots({{28, 74}, {50, 74}, {72, 74}, {36, 90}, {58, 90}, {80, 90}}, 4.2), rainBlue);
+        return cloudWith(
+            dots({ { 28, 74 }, { 50, 74 }, { 72, 74 }, { 36, 90 }, { 58, 90 }, { 80, 90 } }, 4.2), rainBlue);
     if (name == QLatin1String("cloud.rain.fill"))
-        return cloudWith(drops({{32, 72}, {52, 72}, {72, 72}}, 18, 7), rainBlue);
+        return cloudWith(drops({ { 32, 72 }, { 52, 72 }, { 72, 72 } }, 18, 7), rainBlue);
     if (name == QLatin1String("cloud.heavyrain.fill"))
-        return cloudWith(drops({{26, 70}, {42, 70}, {58, 70}, {74, 70}}, 26, 6.5), rainBlue);
+        return cloudWith(drops({ { 26, 70 }, { 42, 70 }, { 58, 70 }, { 74, 70 } }, 26, 6.5), rainBlue);
     if (name == QLatin1String("cloud.snow.fill"))
-        return cloudWith(flakes({{28, 80}, {52, 88}, {76, 80}}, 9), snowBlue);
+        return cloudWith(flakes({ { 28, 80 }, { 52, 88 }, { 76, 80 } }, 9), snowBlue);
     if (name == QLatin1String("cloud.sleet.fill"))
         return cloudWith(
-            drops({{32, 72}, {68, 72}}, 16, 6.5).united(flakes({{50, 88}, {84, 90}}, 7.5)).simplified(), snowBlue);
+            drops({ { 32, 72 }, { 68, 72 } }, 16, 6.5).united(flakes({ { 50, 88 }, { 84, 90 } }, 7.5)).simplified(),
+            snowBlue);
     if (name == QLatin1String("cloud.bolt.rain.fill")) {
         const QPainterPath c = cloud(QRectF(8, 8, 84, 54));
         const QPainterPath b = behind(bolt(), c);
-        const QPainterPath rain = behind(drops({{26, 72}, {82, 72}}, 18, 6.5), b);
-        return {{c, QColor()}, {b, sunYellow}, {rain, rainBlue}};
+        const QPainterPath rain = behind(drops({ { 26, 72 }, { 82, 72 } }, 18, 6.5), b);
+        return { { c, QColor() }, { b, sunYellow }, { rain, rainBlue } };
     }
     if (name == QLatin1String("sunrise.fill"))
         return sunEvent(true);

@@ -13,7 +13,10 @@ constexpr int maxLayerSide = 16384;
 
 // Blurs wider than a few device pixels are worked at a fraction of the resolution:
 // 1/factor, with the standard deviation scaled alike.
-int blurReduction(double sigma) { return std::max(1, int(std::floor(sigma / 4))); }
+int blurReduction(double sigma)
+{
+    return std::max(1, int(std::floor(sigma / 4)));
+}
 
 } // namespace
 
@@ -92,7 +95,10 @@ void TransformGroup::paint(QPainter& p) const
     p.restore();
 }
 
-QRectF TransformGroup::bounds() const { return m_t.mapRect(PaintGroup::bounds()); }
+QRectF TransformGroup::bounds() const
+{
+    return m_t.mapRect(PaintGroup::bounds());
+}
 
 void ClipGroup::paint(QPainter& p) const
 {
@@ -113,7 +119,10 @@ void ClipGroup::paint(QPainter& p) const
     p.restore();
 }
 
-QRectF ClipGroup::bounds() const { return PaintGroup::bounds() & m_path.boundingRect(); }
+QRectF ClipGroup::bounds() const
+{
+    return PaintGroup::bounds() & m_path.boundingRect();
+}
 
 void ShadowGroup::paint(QPainter& p) const
 {
@@ -123,8 +132,8 @@ void ShadowGroup::paint(QPainter& p) const
         const QPointF offset = t.map(m_offset) - t.map(QPointF(0, 0));
         const double spread = 3 * sigma + 2;
         const int factor = blurReduction(sigma);
-        const Layer layer
-            = itemsLayer(p, PaintGroup::bounds(), spread, spread + std::abs(offset.x()) + std::abs(offset.y()), 1.0 / factor);
+        const Layer layer = itemsLayer(
+            p, PaintGroup::bounds(), spread, spread + std::abs(offset.x()) + std::abs(offset.y()), 1.0 / factor);
         if (!layer.isNull()) {
             QImage alpha = layer.image.convertToFormat(QImage::Format_Alpha8);
             gaussianBlur(alpha, sigma / factor, BlurEdges::transparent);

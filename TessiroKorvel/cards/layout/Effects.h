@@ -25,7 +25,10 @@ protected:
 template <typename Kind> class AmountGroup final : public EffectGroup
 {
 public:
-    explicit AmountGroup(double amount) : m_amount(amount) { }
+    explicit AmountGroup(double amount)
+        : m_amount(amount)
+    {
+    }
     void paint(QPainter& p) const override;
 
 private:
@@ -44,7 +47,10 @@ template <> void BrightnessGroup::paint(QPainter& p) const;
 class TransformGroup final : public EffectGroup
 {
 public:
-    explicit TransformGroup(QTransform t) : m_t(t) { }
+    explicit TransformGroup(QTransform t)
+        : m_t(t)
+    {
+    }
     void paint(QPainter& p) const override;
     QRectF bounds() const override;
 
@@ -60,7 +66,9 @@ public:
         return m_isRect && m_path.boundingRect().contains(area) && PaintGroup::covers(area);
     }
     ClipGroup(QPainterPath path, bool antialiased, bool isRect)
-        : m_path(std::move(path)), m_antialiased(antialiased), m_isRect(isRect)
+        : m_path(std::move(path))
+        , m_antialiased(antialiased)
+        , m_isRect(isRect)
     {
     }
     void paint(QPainter& p) const override;
@@ -76,7 +84,12 @@ private:
 class ShadowGroup final : public EffectGroup
 {
 public:
-    ShadowGroup(QColor color, double radius, QPointF offset) : m_color(color), m_radius(radius), m_offset(offset) { }
+    ShadowGroup(QColor color, double radius, QPointF offset)
+        : m_color(color)
+        , m_radius(radius)
+        , m_offset(offset)
+    {
+    }
     void paint(QPainter& p) const override;
     QRectF bounds() const override;
 
@@ -90,7 +103,12 @@ private:
 class BlurGroup final : public EffectGroup
 {
 public:
-    BlurGroup(double radius, bool opaque, QRectF rect) : m_radius(radius), m_opaque(opaque), m_rect(rect) { }
+    BlurGroup(double radius, bool opaque, QRectF rect)
+        : m_radius(radius)
+        , m_opaque(opaque)
+        , m_rect(rect)
+    {
+    }
     void paint(QPainter& p) const override;
     QRectF bounds() const override;
 

@@ -2,7 +2,10 @@
 
 namespace korvel::layout {
 
-Environment::Environment() : d(std::make_shared<Data>()) { }
+Environment::Environment()
+    : d(std::make_shared<Data>())
+{
+}
 
 Environment Environment::copy() const
 {

@@ -58,8 +58,8 @@ QByteArray nameTable(const QString& family)
 {
     QString postscript = family;
     postscript.remove(QLatin1Char(' '));
-    const std::pair<quint16, QString> names[] = {
-        {1, family}, {2, QStringLiteral("Regular")}, {4, family}, {6, postscript}};
+    const std::pair<quint16, QString> names[]
+        = { { 1, family }, { 2, QStringLiteral("Regular") }, { 4, family }, { 6, postscript } };
     QByteArray strings;
     QByteArray records;
     auto put16 = [](QByteArray& out, quint16 v) {
@@ -93,40 +93,41 @@ const std::vector<FontTable::Row>& FontTable::rows()
     using D = Font::Design;
     static const std::vector<Row> table = {
         // The system font's default design: Inter, every weight.
-        {{}, D::standard, 100, "opentype/inter/Inter-Thin.otf"},
-        {{}, D::standard, 200, "opentype/inter/Inter-ExtraLight.otf"},
-        {{}, D::standard, 300, "opentype/inter/Inter-Light.otf"},
-        {{}, D::standard, 400, "opentype/inter/Inter-Regular.otf"},
-        {{}, D::standard, 500, "opentype/inter/Inter-Medium.otf"},
-        {{}, D::standard, 600, "opentype/inter/Inter-SemiBold.otf"},
-        {{}, D::standard, 700, "opentype/inter/Inter-Bold.otf"},
-        {{}, D::standard, 800, "opentype/inter/Inter-ExtraBold.otf"},
-        {{}, D::standard, 900, "opentype/inter/Inter-Black.otf"},
+        { {}, D::standard, 100, "opentype/inter/Inter-Thin.otf" },
+        { {}, D::standard, 200, "opentype/inter/Inter-ExtraLight.otf" },
+        { {}, D::standard, 300, "opentype/inter/Inter-Light.otf" },
+        { {}, D::standard, 400, "opentype/inter/Inter-Regular.otf" },
+        { {}, D::standard, 500, "opentype/inter/Inter-Medium.otf" },
+        { {}, D::standard, 600, "opentype/inter/Inter-SemiBold.otf" },
+        { {}, D::standard, 700, "opentype/inter/Inter-Bold.otf" },
+        { {}, D::standard, 800, "opentype/inter/Inter-ExtraBold.otf" },
+        { {}, D::standard, 900, "opentype/inter/Inter-Black.otf" },
         // Serif design: Noto Serif has a regular and a bold cut. Where a face's own line is
         // much taller or tighter than the face it stands in for, the row gives the
         // ascent and descent (in ems) that text is laid out with.
-        {{}, D::serif, 400, "truetype/noto/NotoSerif-Regular.ttf", 0.96, 0.25},
-        {{}, D::serif, 700, "truetype/noto/NotoSerif-Bold.ttf", 0.96, 0.25},
+        { {}, D::serif, 400, "truetype/noto/NotoSerif-Regular.ttf", 0.96, 0.25 },
+        { {}, D::serif, 700, "truetype/noto/NotoSerif-Bold.ttf", 0.96, 0.25 },
         // Rounded design: Quicksand.
-        {{}, D::rounded, 300, "truetype/quicksand/Quicksand-Light.ttf"},
-        {{}, D::rounded, 400, "truetype/quicksand/Quicksand-Regular.ttf"},
-        {{}, D::rounded, 500, "truetype/quicksand/Quicksand-Medium.ttf"},
-        {{}, D::rounded, 700, "truetype/quicksand/Quicksand-Bold.ttf"},
+        { {}, D::rounded, 300, "truetype/quicksand/Quicksand-Light.ttf" },
+        { {}, D::rounded, 400, "truetype/quicksand/Quicksand-Regular.ttf" },
+        { {}, D::rounded, 500, "truetype/quicksand/Quicksand-Medium.ttf" },
+        { {}, D::rounded, 700, "truetype/quicksand/Quicksand-Bold.ttf" },
         // Geometric faces: League Spartan for Futura and Avenir Next.
-        {"Futura-Bold", D::standard, 700, "opentype/league-spartan/LeagueSpartan-Bold.otf", 0.95, 0.30},
-        {"AvenirNext-Regular", D::standard, 400, "opentype/league-spartan/LeagueSpartan-Regular.otf", 0.95, 0.30},
-        {"AvenirNext-Medium", D::standard, 500, "opentype/league-spartan/LeagueSpartan-Medium.otf", 0.95, 0.30},
-        {"AvenirNext-DemiBold", D::standard, 600, "opentype/league-spartan/LeagueSpartan-SemiBold.otf", 0.95, 0.30},
-        {"AvenirNext-Bold", D::standard, 700, "opentype/league-spartan/LeagueSpartan-Bold.otf", 0.95, 0.30},
+        { "Futura-Bold", D::standard, 700, "opentype/league-spartan/LeagueSpartan-Bold.otf", 0.95, 0.30 },
+        { "AvenirNext-Regular", D::standard, 400, "opentype/league-spartan/LeagueSpartan-Regular.otf", 0.95, 0.30 },
+        { "AvenirNext-Medium", D::standard, 500, "opentype/league-spartan/LeagueSpartan-Medium.otf", 0.95, 0.30 },
+        { "AvenirNext-DemiBold", D::standard, 600, "opentype/league-spartan/LeagueSpartan-SemiBold.otf", 0.95, 0.30 },
+        { "AvenirNext-Bold", D::standard, 700, "opentype/league-spartan/LeagueSpartan-Bold.otf", 0.95, 0.30 },
         // Typewriter: Courier Prime.
-        {"AmericanTypewriter", D::standard, 400, "opentype/courier-prime/Courier Prime.otf", 0.92, 0.28},
-        {"AmericanTypewriter-Semibold", D::standard, 600, "opentype/courier-prime/Courier Prime Bold.otf", 0.92, 0.28},
-        {"AmericanTypewriter-Bold", D::standard, 700, "opentype/courier-prime/Courier Prime Bold.otf", 0.92, 0.28},
+        { "AmericanTypewriter", D::standard, 400, "opentype/courier-prime/Courier Prime.otf", 0.92, 0.28 },
+        { "AmericanTypewriter-Semibold", D::standard, 600, "opentype/courier-prime/Courier Prime Bold.otf", 0.92,
+            0.28 },
+        { "AmericanTypewriter-Bold", D::standard, 700, "opentype/courier-prime/Courier Prime Bold.otf", 0.92, 0.28 },
         // The two playful families: Comic Neue.
-        {"Pommely-Regular", D::standard, 700, "opentype/comic-neue/ComicNeue-Bold.otf"},
-        {"Tallicot-Regular", D::standard, 400, "opentype/comic-neue/ComicNeue-Regular.otf"},
-        {"Tallicot-Semibold", D::standard, 600, "opentype/comic-neue/ComicNeue-Bold.otf"},
-        {"Tallicot-Bold", D::standard, 700, "opentype/comic-neue/ComicNeue-Bold.otf"},
+        { "Pommely-Regular", D::standard, 700, "opentype/comic-neue/ComicNeue-Bold.otf" },
+        { "Tallicot-Regular", D::standard, 400, "opentype/comic-neue/ComicNeue-Regular.otf" },
+        { "Tallicot-Semibold", D::standard, 600, "opentype/comic-neue/ComicNeue-Bold.otf" },
+        { "Tallicot-Bold", D::standard, 700, "opentype/comic-neue/ComicNeue-Bold.otf" },
     };
     return table;
 }
@@ -214,9 +215,9 @@ FontTable::LineMetrics FontTable::lineMetrics(const Font& font) const
 {
     const Row* row = rowFor(font);
     if (row && row->ascent > 0)
-        return {row->ascent * font.size(), row->descent * font.size()};
+        return { row->ascent * font.size(), row->descent * font.size() };
     const QFontMetricsF fm(qfont(font));
-    return {fm.ascent(), fm.descent() + std::max(0.0, fm.leading())};
+    return { fm.ascent(), fm.descent() + std::max(0.0, fm.leading()) };
 }
 
 QString FontTable::familyOf(const Row& row) const
@@ -229,11 +230,11 @@ QFont FontTable::qfont(const Font& font) const
 {
     QFont f;
     if (const Loaded* loaded = loadedFor(font)) {
-        f.setFamilies({loaded->family});
+        f.setFamilies({ loaded->family });
         // The face's own weight, so Qt never thickens or thins it synthetically.
         f.setWeight(QFont::Weight(loaded->weight));
     } else {
-        f.setFamilies({QStringLiteral("sans-serif")});
+        f.setFamilies({ QStringLiteral("sans-serif") });
         f.setWeight(QFont::Weight(cssWeight(font.weight())));
     }
     f.setPointSizeF(std::max(font.size(), 0.01) * m_pointsPerPixel);

@@ -27,15 +27,15 @@ struct Alignment
     HAlign h = HAlign::center;
     VAlign v = VAlign::center;
 
-    static constexpr Alignment center() { return {HAlign::center, VAlign::center}; }
-    static constexpr Alignment leading() { return {HAlign::leading, VAlign::center}; }
-    static constexpr Alignment trailing() { return {HAlign::trailing, VAlign::center}; }
-    static constexpr Alignment top() { return {HAlign::center, VAlign::top}; }
-    static constexpr Alignment bottom() { return {HAlign::center, VAlign::bottom}; }
-    static constexpr Alignment topLeading() { return {HAlign::leading, VAlign::top}; }
-    static constexpr Alignment topTrailing() { return {HAlign::trailing, VAlign::top}; }
-    static constexpr Alignment bottomLeading() { return {HAlign::leading, VAlign::bottom}; }
-    static constexpr Alignment bottomTrailing() { return {HAlign::trailing, VAlign::bottom}; }
+    static constexpr Alignment center() { return { HAlign::center, VAlign::center }; }
+    static constexpr Alignment leading() { return { HAlign::leading, VAlign::center }; }
+    static constexpr Alignment trailing() { return { HAlign::trailing, VAlign::center }; }
+    static constexpr Alignment top() { return { HAlign::center, VAlign::top }; }
+    static constexpr Alignment bottom() { return { HAlign::center, VAlign::bottom }; }
+    static constexpr Alignment topLeading() { return { HAlign::leading, VAlign::top }; }
+    static constexpr Alignment topTrailing() { return { HAlign::trailing, VAlign::top }; }
+    static constexpr Alignment bottomLeading() { return { HAlign::leading, VAlign::bottom }; }
+    static constexpr Alignment bottomTrailing() { return { HAlign::trailing, VAlign::bottom }; }
 };
 
 enum class Edge : std::uint8_t { top = 1, leading = 2, bottom = 4, trailing = 8 };
@@ -46,7 +46,10 @@ struct Edges
     std::uint8_t bits = 0;
 
     constexpr Edges() = default;
-    constexpr Edges(Edge e) : bits(static_cast<std::uint8_t>(e)) { }
+    constexpr Edges(Edge e)
+        : bits(static_cast<std::uint8_t>(e))
+    {
+    }
     constexpr bool has(Edge e) const { return bits & static_cast<std::uint8_t>(e); }
 
     static constexpr Edges all() { return fromBits(15); }
@@ -60,8 +63,14 @@ struct Edges
     }
 };
 
-constexpr Edges operator|(Edges a, Edges b) { return Edges::fromBits(a.bits | b.bits); }
-constexpr Edges operator|(Edge a, Edge b) { return Edges(a) | Edges(b); }
+constexpr Edges operator|(Edges a, Edges b)
+{
+    return Edges::fromBits(a.bits | b.bits);
+}
+constexpr Edges operator|(Edge a, Edge b)
+{
+    return Edges(a) | Edges(b);
+}
 
 struct EdgeInsets
 {
@@ -79,15 +88,15 @@ struct ProposedSize
     std::optional<double> height {};
 
     static ProposedSize unspecified() { return {}; }
-    static ProposedSize zero() { return {0.0, 0.0}; }
-    static ProposedSize infinite() { return {infinity, infinity}; }
-    static ProposedSize of(QSizeF s) { return {s.width(), s.height()}; }
+    static ProposedSize zero() { return { 0.0, 0.0 }; }
+    static ProposedSize infinite() { return { infinity, infinity }; }
+    static ProposedSize of(QSizeF s) { return { s.width(), s.height() }; }
 
     std::optional<double> along(Axis a) const { return a == Axis::horizontal ? width : height; }
     // Unspecified dimensions become `fallback` (shapes and canvases take 10 points).
     QSizeF replacingUnspecified(double fallback = 10) const
     {
-        return {width.value_or(fallback), height.value_or(fallback)};
+        return { width.value_or(fallback), height.value_or(fallback) };
     }
     bool operator==(const ProposedSize&) const = default;
 };
@@ -110,17 +119,17 @@ struct UnitPoint
     double x = 0.5;
     double y = 0.5;
 
-    static constexpr UnitPoint center() { return {0.5, 0.5}; }
-    static constexpr UnitPoint top() { return {0.5, 0}; }
-    static constexpr UnitPoint bottom() { return {0.5, 1}; }
-    static constexpr UnitPoint leading() { return {0, 0.5}; }
-    static constexpr UnitPoint trailing() { return {1, 0.5}; }
-    static constexpr UnitPoint topLeading() { return {0, 0}; }
-    static constexpr UnitPoint topTrailing() { return {1, 0}; }
-    static constexpr UnitPoint bottomLeading() { return {0, 1}; }
-    static constexpr UnitPoint bottomTrailing() { return {1, 1}; }
+    static constexpr UnitPoint center() { return { 0.5, 0.5 }; }
+    static constexpr UnitPoint top() { return { 0.5, 0 }; }
+    static constexpr UnitPoint bottom() { return { 0.5, 1 }; }
+    static constexpr UnitPoint leading() { return { 0, 0.5 }; }
+    static constexpr UnitPoint trailing() { return { 1, 0.5 }; }
+    static constexpr UnitPoint topLeading() { return { 0, 0 }; }
+    static constexpr UnitPoint topTrailing() { return { 1, 0 }; }
+    static constexpr UnitPoint bottomLeading() { return { 0, 1 }; }
+    static constexpr UnitPoint bottomTrailing() { return { 1, 1 }; }
 
-    QPointF in(const QRectF& r) const { return {r.x() + x * r.width(), r.y() + y * r.height()}; }
+    QPointF in(const QRectF& r) const { return { r.x() + x * r.width(), r.y() + y * r.height() }; }
 };
 
 } // namespace korvel::layout

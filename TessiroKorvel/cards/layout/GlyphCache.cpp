@@ -139,7 +139,7 @@ bool drawCachedGlyphs(QPainter& p, const QList<QGlyphRun>& runs, QPointF origin,
             if (!e.drawable)
                 return false;
             if (!e.image.isNull())
-                placed.push_back({QPoint(int(fx), int(fy)) + e.offset, e.image});
+                placed.push_back({ QPoint(int(fx), int(fy)) + e.offset, e.image });
         }
     }
     p.save();

@@ -9,7 +9,8 @@ namespace korvel::layout {
 
 using namespace detail;
 
-LayoutResult::LayoutResult(const View& root, QSizeF size, const Environment& env) : m_size(size)
+LayoutResult::LayoutResult(const View& root, QSizeF size, const Environment& env)
+    : m_size(size)
 {
     FontTable::shared();
     Ctx ctx(env);
@@ -26,7 +27,7 @@ LayoutResult::LayoutResult(const View& root, QSizeF size, const Environment& env
     m_paint = std::move(group);
     m_tags = std::move(ctx.tags);
     for (const Ctx::TextLine& t : ctx.texts)
-        m_texts.push_back({t.text, t.frame, t.fontSize});
+        m_texts.push_back({ t.text, t.frame, t.fontSize });
 }
 
 std::vector<LayoutResult::TextLine> LayoutResult::textsWithin(const QRectF& area) const
@@ -75,8 +76,8 @@ void LayoutResult::paint(QPainter& painter) const
 
 QImage LayoutResult::render(double scale, QColor background) const
 {
-    const QSize px(std::max(1, int(std::lround(m_size.width() * scale))),
-        std::max(1, int(std::lround(m_size.height() * scale))));
+    const QSize px(
+        std::max(1, int(std::lround(m_size.width() * scale))), std::max(1, int(std::lround(m_size.height() * scale))));
     QImage image(px, QImage::Format_RGB32);
     background.setAlpha(255);
     // A card that starts with an opaque fill of its whole frame needs no background.

@@ -62,7 +62,6 @@ private:
 };
 
 // Lays out `root` in `size` points and draws it at `scale` into an opaque picture.
-QImage render(const View& root, QSizeF size, double scale, const Environment& env = {},
-    QColor background = Qt::black);
+QImage render(const View& root, QSizeF size, double scale, const Environment& env = {}, QColor background = Qt::black);
 
 } // namespace korvel::layout

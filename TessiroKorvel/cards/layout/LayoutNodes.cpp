@@ -10,12 +10,18 @@ namespace {
 
 constexpr double fitTolerance = 1e-6;
 
-double majorOf(Axis a, QSizeF s) { return a == Axis::horizontal ? s.width() : s.height(); }
-double minorOf(Axis a, QSizeF s) { return a == Axis::horizontal ? s.height() : s.width(); }
+double majorOf(Axis a, QSizeF s)
+{
+    return a == Axis::horizontal ? s.width() : s.height();
+}
+double minorOf(Axis a, QSizeF s)
+{
+    return a == Axis::horizontal ? s.height() : s.width();
+}
 
 ProposedSize make(Axis a, std::optional<double> major, std::optional<double> minor)
 {
-    return a == Axis::horizontal ? ProposedSize {major, minor} : ProposedSize {minor, major};
+    return a == Axis::horizontal ? ProposedSize { major, minor } : ProposedSize { minor, major };
 }
 
 // Subtraction that keeps an infinite budget infinite.
@@ -78,7 +84,10 @@ Measured SpacerNode::doMeasure(const ProposedSize& p, Ctx&) const
 // ---------------------------------------------------------------------------------------
 
 StackNode::StackNode(Axis axis, HAlign h, VAlign v, std::optional<double> spacing, std::vector<NodePtr> children)
-    : m_axis(axis), m_h(h), m_v(v), m_spacing(spacing.value_or(defaultSpacing))
+    : m_axis(axis)
+    , m_h(h)
+    , m_v(v)
+    , m_spacing(spacing.value_or(defaultSpacing))
 {
     for (NodePtr& c : children)
         if (c && !c->isEmpty())
@@ -237,7 +246,10 @@ StackNode::Arranged StackNode::arrange(const ProposedSize& p, Ctx& ctx) const
     return out;
 }
 
-Measured StackNode::doMeasure(const ProposedSize& p, Ctx& ctx) const { return arrange(p, ctx).measured; }
+Measured StackNode::doMeasure(const ProposedSize& p, Ctx& ctx) const
+{
+    return arrange(p, ctx).measured;
+}
 
 void StackNode::doPlace(const QRectF& rect, const ProposedSize& p, const Measured&, Ctx& ctx, PaintGroup& out) const
 {
@@ -252,7 +264,8 @@ void StackNode::doPlace(const QRectF& rect, const ProposedSize& p, const Measure
 
 // ---------------------------------------------------------------------------------------
 
-ZStackNode::ZStackNode(Alignment a, std::vector<NodePtr> children) : m_alignment(a)
+ZStackNode::ZStackNode(Alignment a, std::vector<NodePtr> children)
+    : m_alignment(a)
 {
     for (NodePtr& c : children)
         if (c && !c->isEmpty())
@@ -327,7 +340,9 @@ void FramingNode::doPlace(const QRectF& rect, const ProposedSize& p, const Measu
 }
 
 FrameNode::FrameNode(NodePtr child, std::optional<double> w, std::optional<double> h, Alignment a)
-    : FramingNode(std::move(child), a), m_w(w), m_h(h)
+    : FramingNode(std::move(child), a)
+    , m_w(w)
+    , m_h(h)
 {
     if (m_w)
         m_w = std::max(0.0, *m_w);
@@ -337,12 +352,12 @@ FrameNode::FrameNode(NodePtr child, std::optional<double> w, std::optional<doubl
 
 ProposedSize FrameNode::childProposal(const ProposedSize& p) const
 {
-    return {m_w ? m_w : p.width, m_h ? m_h : p.height};
+    return { m_w ? m_w : p.width, m_h ? m_h : p.height };
 }
 
 QSizeF FrameNode::frameSize(QSizeF child, const ProposedSize&) const
 {
-    return {m_w.value_or(child.width()), m_h.value_or(child.height())};
+    return { m_w.value_or(child.width()), m_h.value_or(child.height()) };
 }
 
 // ---------------------------------------------------------------------------------------
@@ -359,8 +374,8 @@ double bounded(double v, std::optional<double> lo, std::optional<double> hi)
     return v;
 }
 
-std::optional<double> flexChildProposal(std::optional<double> p, std::optional<double> lo,
-    std::optional<double> ideal, std::optional<double> hi)
+std::optional<double> flexChildProposal(
+    std::optional<double> p, std::optional<double> lo, std::optional<double> ideal, std::optional<double> hi)
 {
     if (!p)
         return ideal;
@@ -384,21 +399,21 @@ double flexResult(double child, std::optional<double> p, std::optional<double> l
 
 ProposedSize FlexFrameNode::childProposal(const ProposedSize& p) const
 {
-    return {flexChildProposal(p.width, m_f.minWidth, m_f.idealWidth, m_f.maxWidth),
-        flexChildProposal(p.height, m_f.minHeight, m_f.idealHeight, m_f.maxHeight)};
+    return { flexChildProposal(p.width, m_f.minWidth, m_f.idealWidth, m_f.maxWidth),
+        flexChildProposal(p.height, m_f.minHeight, m_f.idealHeight, m_f.maxHeight) };
 }
 
 QSizeF FlexFrameNode::frameSize(QSizeF child, const ProposedSize& p) const
 {
-    return {flexResult(child.width(), p.width, m_f.minWidth, m_f.idealWidth, m_f.maxWidth),
-        flexResult(child.height(), p.height, m_f.minHeight, m_f.idealHeight, m_f.maxHeight)};
+    return { flexResult(child.width(), p.width, m_f.minWidth, m_f.idealWidth, m_f.maxWidth),
+        flexResult(child.height(), p.height, m_f.minHeight, m_f.idealHeight, m_f.maxHeight) };
 }
 
 // ---------------------------------------------------------------------------------------
 
 ProposedSize PaddingNode::inner(const ProposedSize& p) const
 {
-    return {inset(p.width, m_insets.leading + m_insets.trailing), inset(p.height, m_insets.top + m_insets.bottom)};
+    return { inset(p.width, m_insets.leading + m_insets.trailing), inset(p.height, m_insets.top + m_insets.bottom) };
 }
 
 Measured PaddingNode::doMeasure(const ProposedSize& p, Ctx& ctx) const
@@ -418,13 +433,15 @@ void PaddingNode::doPlace(const QRectF& rect, const ProposedSize& p, const Measu
 
 ProposedSize FixedSizeNode::inner(const ProposedSize& p) const
 {
-    return {m_h ? std::nullopt : p.width, m_v ? std::nullopt : p.height};
+    return { m_h ? std::nullopt : p.width, m_v ? std::nullopt : p.height };
 }
 
-Measured FixedSizeNode::doMeasure(const ProposedSize& p, Ctx& ctx) const { return m_child->measure(inner(p), ctx); }
+Measured FixedSizeNode::doMeasure(const ProposedSize& p, Ctx& ctx) const
+{
+    return m_child->measure(inner(p), ctx);
+}
 
-void FixedSizeNode::doPlace(const QRectF& rect, const ProposedSize& p, const Measured&, Ctx& ctx,
-    PaintGroup& out) const
+void FixedSizeNode::doPlace(const QRectF& rect, const ProposedSize& p, const Measured&, Ctx& ctx, PaintGroup& out) const
 {
     m_child->place(rect.topLeft(), inner(p), ctx, out);
 }
@@ -473,7 +490,7 @@ QSizeF AspectRatioNode::target(const ProposedSize& p, Ctx& ctx) const
     double w = p.width.value_or(p.height ? *p.height * ratio : 0);
     double h = p.height.value_or(p.width ? *p.width / ratio : 0);
     if (std::isinf(w) && std::isinf(h))
-        return {w, h};
+        return { w, h };
     if (std::isinf(w))
         return m_mode == ContentMode::fit ? QSizeF(h * ratio, h) : QSizeF(infinity, infinity);
     if (std::isinf(h))
@@ -489,8 +506,8 @@ Measured AspectRatioNode::doMeasure(const ProposedSize& p, Ctx& ctx) const
     return m_child->measure(ProposedSize::of(target(p, ctx)), ctx);
 }
 
-void AspectRatioNode::doPlace(const QRectF& rect, const ProposedSize& p, const Measured&, Ctx& ctx,
-    PaintGroup& out) const
+void AspectRatioNode::doPlace(
+    const QRectF& rect, const ProposedSize& p, const Measured&, Ctx& ctx, PaintGroup& out) const
 {
     m_child->place(rect.topLeft(), ProposedSize::of(target(p, ctx)), ctx, out);
 }
@@ -501,7 +518,7 @@ const Node* FirstThatFitsNode::choose(const ProposedSize& p, Ctx& ctx) const
 {
     if (m_options.empty())
         return nullptr;
-    const ProposedSize ideal {m_horizontal ? std::nullopt : p.width, m_vertical ? std::nullopt : p.height};
+    const ProposedSize ideal { m_horizontal ? std::nullopt : p.width, m_vertical ? std::nullopt : p.height };
     for (const NodePtr& option : m_options) {
         const QSizeF s = option->measure(ideal, ctx).size;
         const bool fitsW = !m_horizontal || !p.width || s.width() <= *p.width + fitTolerance;
@@ -518,8 +535,8 @@ Measured FirstThatFitsNode::doMeasure(const ProposedSize& p, Ctx& ctx) const
     return chosen ? chosen->measure(p, ctx) : Measured {};
 }
 
-void FirstThatFitsNode::doPlace(const QRectF& rect, const ProposedSize& p, const Measured&, Ctx& ctx,
-    PaintGroup& out) const
+void FirstThatFitsNode::doPlace(
+    const QRectF& rect, const ProposedSize& p, const Measured&, Ctx& ctx, PaintGroup& out) const
 {
     if (const Node* chosen = choose(p, ctx))
         chosen->place(rect.topLeft(), p, ctx, out);

@@ -61,7 +61,7 @@ ProposedSize sanitized(const ProposedSize& p)
             return 0.0;
         return v;
     };
-    return {fix(p.width), fix(p.height)};
+    return { fix(p.width), fix(p.height) };
 }
 
 } // namespace
@@ -117,12 +117,12 @@ size_t Ctx::KeyHash::operator()(const Key& k) const
 Ctx::Key Ctx::key(const void* node, const Environment& env, const ProposedSize& p)
 {
     // Proposals are never negative, so -1 marks an unspecified one.
-    return {node, env.identity(), p.width.value_or(-1), p.height.value_or(-1)};
+    return { node, env.identity(), p.width.value_or(-1), p.height.value_or(-1) };
 }
 
 const Environment& Ctx::derived(const Node* node, const std::function<Environment(const Environment&)>& make)
 {
-    const Key k {node, m_env.identity(), 0, 0};
+    const Key k { node, m_env.identity(), 0, 0 };
     auto it = m_derived.find(k);
     if (it == m_derived.end())
         it = m_derived.emplace(k, make(m_env)).first;
@@ -131,7 +131,7 @@ const Environment& Ctx::derived(const Node* node, const std::function<Environmen
 
 NodePtr Ctx::built(const Node* node, double w, double h, const std::function<NodePtr()>& make)
 {
-    const Key k {node, m_env.identity(), w, h};
+    const Key k { node, m_env.identity(), w, h };
     auto it = m_built.find(k);
     if (it == m_built.end()) {
         NodePtr n = make();
@@ -146,7 +146,7 @@ QPointF alignedOrigin(QSizeF outer, const Measured& child, Alignment a)
 {
     Measured box;
     box.size = outer;
-    return {box.guide(a.h) - child.guide(a.h), box.guide(a.v) - child.guide(a.v)};
+    return { box.guide(a.h) - child.guide(a.h), box.guide(a.v) - child.guide(a.v) };
 }
 
 } // namespace korvel::layout::detail

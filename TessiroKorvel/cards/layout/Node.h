@@ -22,7 +22,7 @@ namespace korvel::layout::detail {
 // their implicit values (top 0, centre half, bottom and both baselines the full height).
 struct Measured
 {
-    QSizeF size {0, 0};
+    QSizeF size { 0, 0 };
     std::array<std::optional<double>, 5> v {};
     std::array<std::optional<double>, 3> h {};
 
@@ -56,8 +56,8 @@ public:
 
 protected:
     virtual Measured doMeasure(const ProposedSize& p, Ctx& ctx) const = 0;
-    virtual void doPlace(const QRectF& rect, const ProposedSize& p, const Measured& m, Ctx& ctx,
-        PaintGroup& out) const = 0;
+    virtual void doPlace(
+        const QRectF& rect, const ProposedSize& p, const Measured& m, Ctx& ctx, PaintGroup& out) const = 0;
 };
 
 using NodePtr = std::shared_ptr<const Node>;
@@ -124,7 +124,10 @@ QRectF visibleDeviceRect(const QPainter& p);
 class Ctx
 {
 public:
-    explicit Ctx(const Environment& env) : m_env(env) { }
+    explicit Ctx(const Environment& env)
+        : m_env(env)
+    {
+    }
 
     const Environment& env() const { return m_env; }
 
@@ -132,7 +135,12 @@ public:
     class EnvScope
     {
     public:
-        EnvScope(Ctx& ctx, const Environment& env) : m_ctx(ctx), m_saved(ctx.m_env) { ctx.m_env = env; }
+        EnvScope(Ctx& ctx, const Environment& env)
+            : m_ctx(ctx)
+            , m_saved(ctx.m_env)
+        {
+            ctx.m_env = env;
+        }
         ~EnvScope() { m_ctx.m_env = m_saved; }
 
     private:
@@ -201,7 +209,10 @@ protected:
 class SpacerNode final : public Node
 {
 public:
-    explicit SpacerNode(std::optional<double> minLength) : m_min(minLength.value_or(defaultSpacing)) { }
+    explicit SpacerNode(std::optional<double> minLength)
+        : m_min(minLength.value_or(defaultSpacing))
+    {
+    }
     const SpacerNode* asSpacer() const override { return this; }
     double minLength() const { return m_min; }
     // Size inside a stack running along `axis`.
@@ -222,8 +233,8 @@ public:
 
 protected:
     Measured doMeasure(const ProposedSize& p, Ctx& ctx) const override;
-    void doPlace(const QRectF& rect, const ProposedSize& p, const Measured& m, Ctx& ctx,
-        PaintGroup& out) const override;
+    void doPlace(
+        const QRectF& rect, const ProposedSize& p, const Measured& m, Ctx& ctx, PaintGroup& out) const override;
 
 private:
     struct Arranged
@@ -249,8 +260,8 @@ public:
 
 protected:
     Measured doMeasure(const ProposedSize& p, Ctx& ctx) const override;
-    void doPlace(const QRectF& rect, const ProposedSize& p, const Measured& m, Ctx& ctx,
-        PaintGroup& out) const override;
+    void doPlace(
+        const QRectF& rect, const ProposedSize& p, const Measured& m, Ctx& ctx, PaintGroup& out) const override;
 
 private:
     Alignment m_alignment;
@@ -261,7 +272,10 @@ private:
 class ModifierNode : public Node
 {
 public:
-    explicit ModifierNode(NodePtr child) : m_child(std::move(child)) { }
+    explicit ModifierNode(NodePtr child)
+        : m_child(std::move(child))
+    {
+    }
     double layoutPriority() const override { return m_child->layoutPriority(); }
 
 protected:
@@ -277,8 +291,7 @@ public:
 
 protected:
     Measured doMeasure(const ProposedSize& p, Ctx& ctx) const override { return m_child->measure(p, ctx); }
-    void doPlace(const QRectF& rect, const ProposedSize& p, const Measured&, Ctx& ctx,
-        PaintGroup& out) const override
+    void doPlace(const QRectF& rect, const ProposedSize& p, const Measured&, Ctx& ctx, PaintGroup& out) const override
     {
         m_child->place(rect.topLeft(), p, ctx, out);
     }
@@ -300,15 +313,18 @@ public:
 class FramingNode : public ModifierNode
 {
 public:
-    FramingNode(NodePtr child, Alignment a) : ModifierNode(std::move(child)), m_alignment(a) { }
+    FramingNode(NodePtr child, Alignment a)
+        : ModifierNode(std::move(child))
+        , m_alignment(a)
+    {
+    }
 
 protected:
     virtual ProposedSize childProposal(const ProposedSize& p) const = 0;
     virtual QSizeF frameSize(QSizeF child, const ProposedSize& p) const = 0;
 
     Measured doMeasure(const ProposedSize& p, Ctx& ctx) const final;
-    void doPlace(const QRectF& rect, const ProposedSize& p, const Measured& m, Ctx& ctx,
-        PaintGroup& out) const final;
+    void doPlace(const QRectF& rect, const ProposedSize& p, const Measured& m, Ctx& ctx, PaintGroup& out) const final;
 
 private:
     Alignment m_alignment;
@@ -332,7 +348,11 @@ private:
 class FlexFrameNode final : public FramingNode
 {
 public:
-    FlexFrameNode(NodePtr child, const FlexFrame& f) : FramingNode(std::move(child), f.alignment), m_f(f) { }
+    FlexFrameNode(NodePtr child, const FlexFrame& f)
+        : FramingNode(std::move(child), f.alignment)
+        , m_f(f)
+    {
+    }
 
 protected:
     ProposedSize childProposal(const ProposedSize& p) const override;
@@ -345,12 +365,16 @@ private:
 class PaddingNode final : public ModifierNode
 {
 public:
-    PaddingNode(NodePtr child, EdgeInsets insets) : ModifierNode(std::move(child)), m_insets(insets) { }
+    PaddingNode(NodePtr child, EdgeInsets insets)
+        : ModifierNode(std::move(child))
+        , m_insets(insets)
+    {
+    }
 
 protected:
     Measured doMeasure(const ProposedSize& p, Ctx& ctx) const override;
-    void doPlace(const QRectF& rect, const ProposedSize& p, const Measured& m, Ctx& ctx,
-        PaintGroup& out) const override;
+    void doPlace(
+        const QRectF& rect, const ProposedSize& p, const Measured& m, Ctx& ctx, PaintGroup& out) const override;
 
 private:
     ProposedSize inner(const ProposedSize& p) const;
@@ -361,12 +385,17 @@ private:
 class FixedSizeNode final : public ModifierNode
 {
 public:
-    FixedSizeNode(NodePtr child, bool h, bool v) : ModifierNode(std::move(child)), m_h(h), m_v(v) { }
+    FixedSizeNode(NodePtr child, bool h, bool v)
+        : ModifierNode(std::move(child))
+        , m_h(h)
+        , m_v(v)
+    {
+    }
 
 protected:
     Measured doMeasure(const ProposedSize& p, Ctx& ctx) const override;
-    void doPlace(const QRectF& rect, const ProposedSize& p, const Measured& m, Ctx& ctx,
-        PaintGroup& out) const override;
+    void doPlace(
+        const QRectF& rect, const ProposedSize& p, const Measured& m, Ctx& ctx, PaintGroup& out) const override;
 
 private:
     ProposedSize inner(const ProposedSize& p) const;
@@ -378,7 +407,11 @@ private:
 class PriorityNode final : public PassThroughNode
 {
 public:
-    PriorityNode(NodePtr child, double priority) : PassThroughNode(std::move(child)), m_priority(priority) { }
+    PriorityNode(NodePtr child, double priority)
+        : PassThroughNode(std::move(child))
+        , m_priority(priority)
+    {
+    }
     double layoutPriority() const override { return m_priority; }
 
 private:
@@ -388,11 +421,14 @@ private:
 class OffsetNode final : public PassThroughNode
 {
 public:
-    OffsetNode(NodePtr child, QPointF offset) : PassThroughNode(std::move(child)), m_offset(offset) { }
+    OffsetNode(NodePtr child, QPointF offset)
+        : PassThroughNode(std::move(child))
+        , m_offset(offset)
+    {
+    }
 
 protected:
-    void doPlace(const QRectF& rect, const ProposedSize& p, const Measured&, Ctx& ctx,
-        PaintGroup& out) const override
+    void doPlace(const QRectF& rect, const ProposedSize& p, const Measured&, Ctx& ctx, PaintGroup& out) const override
     {
         m_child->place(rect.topLeft() + m_offset, p, ctx, out);
     }
@@ -412,7 +448,11 @@ struct GuideRule
 class GuideNode final : public PassThroughNode
 {
 public:
-    GuideNode(NodePtr child, GuideRule rule) : PassThroughNode(std::move(child)), m_rule(std::move(rule)) { }
+    GuideNode(NodePtr child, GuideRule rule)
+        : PassThroughNode(std::move(child))
+        , m_rule(std::move(rule))
+    {
+    }
 
 protected:
     Measured doMeasure(const ProposedSize& p, Ctx& ctx) const override;
@@ -424,7 +464,11 @@ private:
 class TagNode final : public TransparentNode
 {
 public:
-    TagNode(NodePtr child, QString tag) : TransparentNode(std::move(child)), m_tag(std::move(tag)) { }
+    TagNode(NodePtr child, QString tag)
+        : TransparentNode(std::move(child))
+        , m_tag(std::move(tag))
+    {
+    }
     void placeSpacer(const QRectF& rect, Ctx& ctx) const override
     {
         ctx.tags.emplace_back(m_tag, rect);
@@ -432,8 +476,8 @@ public:
     }
 
 protected:
-    void doPlace(const QRectF& rect, const ProposedSize& p, const Measured& m, Ctx& ctx,
-        PaintGroup& out) const override;
+    void doPlace(
+        const QRectF& rect, const ProposedSize& p, const Measured& m, Ctx& ctx, PaintGroup& out) const override;
 
 private:
     QString m_tag;
@@ -444,15 +488,18 @@ class LayeredNode final : public Node
 {
 public:
     LayeredNode(NodePtr primary, NodePtr secondary, Alignment a, bool over)
-        : m_primary(std::move(primary)), m_secondary(std::move(secondary)), m_alignment(a), m_over(over)
+        : m_primary(std::move(primary))
+        , m_secondary(std::move(secondary))
+        , m_alignment(a)
+        , m_over(over)
     {
     }
     double layoutPriority() const override { return m_primary->layoutPriority(); }
 
 protected:
     Measured doMeasure(const ProposedSize& p, Ctx& ctx) const override { return m_primary->measure(p, ctx); }
-    void doPlace(const QRectF& rect, const ProposedSize& p, const Measured& m, Ctx& ctx,
-        PaintGroup& out) const override;
+    void doPlace(
+        const QRectF& rect, const ProposedSize& p, const Measured& m, Ctx& ctx, PaintGroup& out) const override;
 
 private:
     NodePtr m_primary;
@@ -465,14 +512,16 @@ class AspectRatioNode final : public Node
 {
 public:
     AspectRatioNode(NodePtr child, std::optional<double> ratio, ContentMode mode)
-        : m_child(std::move(child)), m_ratio(ratio), m_mode(mode)
+        : m_child(std::move(child))
+        , m_ratio(ratio)
+        , m_mode(mode)
     {
     }
 
 protected:
     Measured doMeasure(const ProposedSize& p, Ctx& ctx) const override;
-    void doPlace(const QRectF& rect, const ProposedSize& p, const Measured& m, Ctx& ctx,
-        PaintGroup& out) const override;
+    void doPlace(
+        const QRectF& rect, const ProposedSize& p, const Measured& m, Ctx& ctx, PaintGroup& out) const override;
 
 private:
     QSizeF target(const ProposedSize& p, Ctx& ctx) const;
@@ -486,14 +535,16 @@ class FirstThatFitsNode final : public Node
 {
 public:
     FirstThatFitsNode(std::vector<NodePtr> options, bool horizontal, bool vertical)
-        : m_options(std::move(options)), m_horizontal(horizontal), m_vertical(vertical)
+        : m_options(std::move(options))
+        , m_horizontal(horizontal)
+        , m_vertical(vertical)
     {
     }
 
 protected:
     Measured doMeasure(const ProposedSize& p, Ctx& ctx) const override;
-    void doPlace(const QRectF& rect, const ProposedSize& p, const Measured& m, Ctx& ctx,
-        PaintGroup& out) const override;
+    void doPlace(
+        const QRectF& rect, const ProposedSize& p, const Measured& m, Ctx& ctx, PaintGroup& out) const override;
 
 private:
     const Node* choose(const ProposedSize& p, Ctx& ctx) const;
@@ -507,12 +558,15 @@ class SizeReaderNode final : public Node
 {
 public:
     using Builder = std::function<NodePtr(QSizeF)>;
-    explicit SizeReaderNode(Builder build) : m_build(std::move(build)) { }
+    explicit SizeReaderNode(Builder build)
+        : m_build(std::move(build))
+    {
+    }
 
 protected:
     Measured doMeasure(const ProposedSize& p, Ctx&) const override;
-    void doPlace(const QRectF& rect, const ProposedSize& p, const Measured& m, Ctx& ctx,
-        PaintGroup& out) const override;
+    void doPlace(
+        const QRectF& rect, const ProposedSize& p, const Measured& m, Ctx& ctx, PaintGroup& out) const override;
 
 private:
     Builder m_build;
@@ -522,13 +576,15 @@ class EnvReaderNode final : public Node
 {
 public:
     using Builder = std::function<NodePtr(const Environment&)>;
-    explicit EnvReaderNode(Builder build) : m_build(std::move(build)) { }
+    explicit EnvReaderNode(Builder build)
+        : m_build(std::move(build))
+    {
+    }
     double layoutPriority() const override { return 0; }
 
 protected:
     Measured doMeasure(const ProposedSize& p, Ctx& ctx) const override { return content(ctx)->measure(p, ctx); }
-    void doPlace(const QRectF& rect, const ProposedSize& p, const Measured&, Ctx& ctx,
-        PaintGroup& out) const override
+    void doPlace(const QRectF& rect, const ProposedSize& p, const Measured&, Ctx& ctx, PaintGroup& out) const override
     {
         content(ctx)->place(rect.topLeft(), p, ctx, out);
     }
@@ -542,12 +598,16 @@ class EnvNode final : public TransparentNode
 {
 public:
     using Change = std::function<Environment(const Environment&)>;
-    EnvNode(NodePtr child, Change change) : TransparentNode(std::move(child)), m_change(std::move(change)) { }
+    EnvNode(NodePtr child, Change change)
+        : TransparentNode(std::move(child))
+        , m_change(std::move(change))
+    {
+    }
 
 protected:
     Measured doMeasure(const ProposedSize& p, Ctx& ctx) const override;
-    void doPlace(const QRectF& rect, const ProposedSize& p, const Measured& m, Ctx& ctx,
-        PaintGroup& out) const override;
+    void doPlace(
+        const QRectF& rect, const ProposedSize& p, const Measured& m, Ctx& ctx, PaintGroup& out) const override;
 
 private:
     Change m_change;
@@ -559,11 +619,15 @@ class EffectNode final : public PassThroughNode
 {
 public:
     using MakeGroup = std::function<std::unique_ptr<PaintGroup>(const QRectF& rect)>;
-    EffectNode(NodePtr child, MakeGroup make) : PassThroughNode(std::move(child)), m_make(std::move(make)) { }
+    EffectNode(NodePtr child, MakeGroup make)
+        : PassThroughNode(std::move(child))
+        , m_make(std::move(make))
+    {
+    }
 
 protected:
-    void doPlace(const QRectF& rect, const ProposedSize& p, const Measured& m, Ctx& ctx,
-        PaintGroup& out) const override;
+    void doPlace(
+        const QRectF& rect, const ProposedSize& p, const Measured& m, Ctx& ctx, PaintGroup& out) const override;
 
 private:
     MakeGroup m_make;
@@ -576,7 +640,9 @@ public:
     using Painter = std::function<std::unique_ptr<PaintItem>(const QRectF& rect, const Environment& env)>;
     // `ideal` is the size taken for an unspecified proposal; null means 10 points.
     LeafNode(Painter painter, std::optional<QSizeF> ideal = {}, bool flexible = true)
-        : m_painter(std::move(painter)), m_ideal(ideal), m_flexible(flexible)
+        : m_painter(std::move(painter))
+        , m_ideal(ideal)
+        , m_flexible(flexible)
     {
     }
 

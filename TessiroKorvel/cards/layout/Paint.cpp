@@ -18,7 +18,7 @@ LinearGradient LinearGradient::evenly(std::vector<QColor> colors, UnitPoint star
     g.end = end;
     const size_t n = colors.size();
     for (size_t i = 0; i < n; ++i)
-        g.stops.push_back({colors[i], n > 1 ? double(i) / double(n - 1) : 0.0});
+        g.stops.push_back({ colors[i], n > 1 ? double(i) / double(n - 1) : 0.0 });
     return g;
 }
 
@@ -34,7 +34,7 @@ QGradientStops qtStops(const std::vector<GradientStop>& stops)
 {
     QGradientStops out;
     for (const GradientStop& s : stops)
-        out.append({std::clamp(s.location, 0.0, 1.0), s.color});
+        out.append({ std::clamp(s.location, 0.0, 1.0), s.color });
     // QGradient wants ascending locations; equal ones keep their order.
     std::stable_sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     return out;

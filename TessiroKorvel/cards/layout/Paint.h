@@ -27,8 +27,8 @@ struct LinearGradient
     UnitPoint end = UnitPoint::bottom();
 
     // Colours spread evenly from the first location (0) to the last (1).
-    static LinearGradient evenly(std::vector<QColor> colors, UnitPoint start = UnitPoint::top(),
-        UnitPoint end = UnitPoint::bottom());
+    static LinearGradient evenly(
+        std::vector<QColor> colors, UnitPoint start = UnitPoint::top(), UnitPoint end = UnitPoint::bottom());
 };
 
 // A gradient in rings around `center`, from `startRadius` to `endRadius` points.
@@ -44,11 +44,26 @@ struct RadialGradient
 class Paint
 {
 public:
-    Paint() : m_value(QColor(Qt::black)) { }
-    Paint(QColor c) : m_value(c) { }
-    Paint(Qt::GlobalColor c) : m_value(QColor(c)) { }
-    Paint(LinearGradient g) : m_value(std::move(g)) { }
-    Paint(RadialGradient g) : m_value(std::move(g)) { }
+    Paint()
+        : m_value(QColor(Qt::black))
+    {
+    }
+    Paint(QColor c)
+        : m_value(c)
+    {
+    }
+    Paint(Qt::GlobalColor c)
+        : m_value(QColor(c))
+    {
+    }
+    Paint(LinearGradient g)
+        : m_value(std::move(g))
+    {
+    }
+    Paint(RadialGradient g)
+        : m_value(std::move(g))
+    {
+    }
 
     // A copy whose colours all have their opacity multiplied by `opacity`.
     Paint withOpacity(double opacity) const;

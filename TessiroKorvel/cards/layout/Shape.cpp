@@ -22,7 +22,10 @@ class ShapeItem final : public PaintItem
 {
 public:
     ShapeItem(QPainterPath path, QRectF rect, Paint paint, std::optional<StrokeStyle> stroke)
-        : m_path(std::move(path)), m_rect(rect), m_paint(std::move(paint)), m_stroke(std::move(stroke))
+        : m_path(std::move(path))
+        , m_rect(rect)
+        , m_paint(std::move(paint))
+        , m_stroke(std::move(stroke))
     {
         // Rectangles are the one shape whose cover is known without rasterising.
         m_isRect = m_path.elementCount() == 5 && m_path.boundingRect() == m_rect;
@@ -78,8 +81,8 @@ private:
     bool m_isRect = false;
 };
 
-std::shared_ptr<const Node> shapeNode(std::shared_ptr<const InsetPath> path, std::optional<Paint> paint,
-    std::optional<StrokeStyle> stroke, bool inside)
+std::shared_ptr<const Node> shapeNode(
+    std::shared_ptr<const InsetPath> path, std::optional<Paint> paint, std::optional<StrokeStyle> stroke, bool inside)
 {
     return std::make_shared<LeafNode>([=](const QRectF& rect, const Environment& env) -> std::unique_ptr<PaintItem> {
         const double inset = inside && stroke ? stroke->lineWidth / 2 : 0;
@@ -104,11 +107,11 @@ QPainterPath roundedRectPath(const QRectF& rect, const CornerRadii& radii, Corne
     QPainterPath path;
     const double w = rect.width(), h = rect.height();
     const double limit = std::min(w, h) / 2;
-    const double rs[4] = {radii.topLeading, radii.topTrailing, radii.bottomTrailing, radii.bottomLeading};
-    const QPointF corners[4] = {rect.topLeft(), rect.topRight(), rect.bottomRight(), rect.bottomLeft()};
+    const double rs[4] = { radii.topLeading, radii.topTrailing, radii.bottomTrailing, radii.bottomLeading };
+    const QPointF corners[4] = { rect.topLeft(), rect.topRight(), rect.bottomRight(), rect.bottomLeft() };
     // Going clockwise, the outline reaches corner c from direction `from` and leaves it along `to`.
-    const QPointF fromDir[4] = {{0, 1}, {-1, 0}, {0, -1}, {1, 0}};
-    const QPointF toDir[4] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    const QPointF fromDir[4] = { { 0, 1 }, { -1, 0 }, { 0, -1 }, { 1, 0 } };
+    const QPointF toDir[4] = { { 1, 0 }, { 0, 1 }, { -1, 0 }, { 0, -1 } };
     for (int c = 0; c < 4; ++c) {
         const double r = std::clamp(rs[c], 0.0, limit);
         const QPointF k = corners[c];
@@ -146,11 +149,21 @@ Shape::Shape(PathFunction path)
 {
 }
 
-Shape::Shape(std::shared_ptr<const InsetPath> path) : View(shapeNode(path, std::nullopt, std::nullopt, false)), m_path(std::move(path)) { }
+Shape::Shape(std::shared_ptr<const InsetPath> path)
+    : View(shapeNode(path, std::nullopt, std::nullopt, false))
+    , m_path(std::move(path))
+{
+}
 
-QPainterPath Shape::path(const QRectF& rect) const { return (*m_path)(rect, 0); }
+QPainterPath Shape::path(const QRectF& rect) const
+{
+    return (*m_path)(rect, 0);
+}
 
-View Shape::fill(const Paint& paint) const { return View(shapeNode(m_path, paint, std::nullopt, false)); }
+View Shape::fill(const Paint& paint) const
+{
+    return View(shapeNode(m_path, paint, std::nullopt, false));
+}
 
 View Shape::stroke(const Paint& paint, const StrokeStyle& style) const
 {
@@ -187,15 +200,15 @@ Shape Rectangle()
 
 Shape RoundedRectangle(double radius, CornerStyle style)
 {
-    return RoundedRectangle(CornerRadii {radius, radius, radius, radius}, style);
+    return RoundedRectangle(CornerRadii { radius, radius, radius, radius }, style);
 }
 
 Shape RoundedRectangle(const CornerRadii& radii, CornerStyle style)
 {
     // An inner outline keeps each corner's centre, so its radii shrink by the inset.
     return Shape(std::make_shared<const Shape::InsetPath>([radii, style](const QRectF& r, double i) {
-        const CornerRadii inner {std::max(0.0, radii.topLeading - i), std::max(0.0, radii.topTrailing - i),
-            std::max(0.0, radii.bottomTrailing - i), std::max(0.0, radii.bottomLeading - i)};
+        const CornerRadii inner { std::max(0.0, radii.topLeading - i), std::max(0.0, radii.topTrailing - i),
+            std::max(0.0, radii.bottomTrailing - i), std::max(0.0, radii.bottomLeading - i) };
         return roundedRectPath(insetRect(r, i), inner, style);
     }));
 }
@@ -223,10 +236,13 @@ Shape Capsule(CornerStyle style)
 {
     return Shape([style](const QRectF& r) {
         const double radius = std::min(r.width(), r.height()) / 2;
-        return roundedRectPath(r, CornerRadii {radius, radius, radius, radius}, style);
+        return roundedRectPath(r, CornerRadii { radius, radius, radius, radius }, style);
     });
 }
 
-Shape PathShape(Shape::PathFunction path) { return Shape(std::move(path)); }
+Shape PathShape(Shape::PathFunction path)
+{
+    return Shape(std::move(path));
+}
 
 } // namespace korvel::layout

@@ -113,7 +113,7 @@ void fillSpecks(QPainter& p, const std::vector<Speck>& specks)
         const bool opaqueTarget = image->format() == QImage::Format_RGB32;
         const double opacity = p.opacity();
         // One detach for all rows; scanLine() would check for sharing on every call.
-        const Target target {image->bits(), image->bytesPerLine(), image->width(), image->height()};
+        const Target target { image->bits(), image->bytesPerLine(), image->width(), image->height() };
         // Overlapping specks blend in bands of 16 rows, top to bottom, and within a band
         // in bands of 16 columns, left to right; within one such cell (and so wherever
         // two specks could overlap but at cell edges) the given order stands.
@@ -137,7 +137,8 @@ void fillSpecks(QPainter& p, const std::vector<Speck>& specks)
         }
         // Stamped row by row, top to bottom, so the picture's memory is walked once; on
         // each row the specks crossing it go in blending order.
-        std::stable_sort(prepared.begin(), prepared.end(), [](const Prepared& a, const Prepared& b) { return a.y0 < b.y0; });
+        std::stable_sort(
+            prepared.begin(), prepared.end(), [](const Prepared& a, const Prepared& b) { return a.y0 < b.y0; });
         std::vector<const Prepared*> active;
         size_t next = 0;
         for (int y = prepared.empty() ? 0 : prepared.front().y0; y < target.height; ++y) {

@@ -21,10 +21,13 @@ const QString iconRoot = QStringLiteral("/usr/share/bootstrap-icons/svg/");
 
 SymbolEntry icon(const char* name, const char* file)
 {
-    return {QString::fromLatin1(name), SymbolEntry::Source::icon, QString::fromLatin1(file)};
+    return { QString::fromLatin1(name), SymbolEntry::Source::icon, QString::fromLatin1(file) };
 }
 
-SymbolEntry drawn(const char* name) { return {QString::fromLatin1(name), SymbolEntry::Source::drawn, {}}; }
+SymbolEntry drawn(const char* name)
+{
+    return { QString::fromLatin1(name), SymbolEntry::Source::drawn, {} };
+}
 
 // SVG files are read once and shared; each drawing parses its own renderer.
 QByteArray iconData(const QString& file)
@@ -188,7 +191,9 @@ class SymbolItem final : public PaintItem
 {
 public:
     SymbolItem(std::shared_ptr<const Symbol::Style> style, QRectF rect, Paint foreground)
-        : m_style(std::move(style)), m_rect(rect), m_foreground(std::move(foreground))
+        : m_style(std::move(style))
+        , m_rect(rect)
+        , m_foreground(std::move(foreground))
     {
     }
 
@@ -286,11 +291,15 @@ NodePtr symbolNode(std::shared_ptr<const Symbol::Style> style)
 } // namespace
 
 Symbol::Symbol(const QString& name, double size)
-    : Symbol(std::make_shared<const Style>(Style {name, size, SymbolRendering::monochrome, {}}))
+    : Symbol(std::make_shared<const Style>(Style { name, size, SymbolRendering::monochrome, {} }))
 {
 }
 
-Symbol::Symbol(std::shared_ptr<const Style> style) : View(symbolNode(style)), m_style(std::move(style)) { }
+Symbol::Symbol(std::shared_ptr<const Style> style)
+    : View(symbolNode(style))
+    , m_style(std::move(style))
+{
+}
 
 Symbol Symbol::restyled(SymbolRendering rendering, std::vector<Paint> colors) const
 {
@@ -300,10 +309,19 @@ Symbol Symbol::restyled(SymbolRendering rendering, std::vector<Paint> colors) co
     return Symbol(std::shared_ptr<const Style>(std::move(s)));
 }
 
-Symbol Symbol::foreground(const Paint& paint) const { return restyled(SymbolRendering::monochrome, {paint}); }
+Symbol Symbol::foreground(const Paint& paint) const
+{
+    return restyled(SymbolRendering::monochrome, { paint });
+}
 
-Symbol Symbol::palette(std::vector<Paint> colors) const { return restyled(SymbolRendering::palette, std::move(colors)); }
+Symbol Symbol::palette(std::vector<Paint> colors) const
+{
+    return restyled(SymbolRendering::palette, std::move(colors));
+}
 
-Symbol Symbol::multicolor() const { return restyled(SymbolRendering::multicolor, {}); }
+Symbol Symbol::multicolor() const
+{
+    return restyled(SymbolRendering::multicolor, {});
+}
 
 } // namespace korvel::layout

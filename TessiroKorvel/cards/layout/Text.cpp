@@ -36,7 +36,9 @@ const QString ellipsis = QStringLiteral("\u2026");
 class Shaper
 {
 public:
-    Shaper(const Font& font, double tracking) : m_tracking(tracking), m_mono(font.hasMonospacedDigits())
+    Shaper(const Font& font, double tracking)
+        : m_tracking(tracking)
+        , m_mono(font.hasMonospacedDigits())
     {
         const FontTable& table = FontTable::shared();
         m_font = table.qfont(font);
@@ -247,8 +249,8 @@ struct Attempt
     std::vector<qsizetype> starts;
 };
 
-Attempt attempt(const QString& text, const Shaper& shaper, std::optional<double> width, std::optional<double> height,
-    int lineLimit)
+Attempt attempt(
+    const QString& text, const Shaper& shaper, std::optional<double> width, std::optional<double> height, int lineLimit)
 {
     Attempt a;
     a.limit = lineLimit;
@@ -271,11 +273,11 @@ Attempt attempt(const QString& text, const Shaper& shaper, std::optional<double>
         if (!part.isEmpty() && part.back() == QChar::LineSeparator)
             part.chop(1);
         a.starts.push_back(line.textStart());
-        a.lines.push_back({trimmedEnd(part), 0});
+        a.lines.push_back({ trimmedEnd(part), 0 });
     }
     tl->endLayout();
     if (a.lines.empty()) {
-        a.lines.push_back({QString(), 0});
+        a.lines.push_back({ QString(), 0 });
         a.starts.push_back(0);
     }
     for (Line& l : a.lines) {
@@ -371,7 +373,11 @@ double lineIndent(const Laid& l, const Line& line, double width)
 class TextItem final : public PaintItem
 {
 public:
-    TextItem(std::shared_ptr<const Laid> laid, QRectF rect) : m_laid(std::move(laid)), m_rect(rect) { }
+    TextItem(std::shared_ptr<const Laid> laid, QRectF rect)
+        : m_laid(std::move(laid))
+        , m_rect(rect)
+    {
+    }
 
     void paint(QPainter& p) const override
     {
@@ -416,7 +422,10 @@ private:
 class TextNode final : public Node
 {
 public:
-    explicit TextNode(std::shared_ptr<const Text::Style> style) : m_style(std::move(style)) { }
+    explicit TextNode(std::shared_ptr<const Text::Style> style)
+        : m_style(std::move(style))
+    {
+    }
 
 protected:
     Measured doMeasure(const ProposedSize& p, Ctx& ctx) const override
@@ -439,8 +448,8 @@ protected:
         for (size_t i = 0; i < laid->lines.size(); ++i) {
             const Line& line = laid->lines[i];
             const double x = rect.x() + lineIndent(*laid, line, rect.width());
-            ctx.texts.push_back({line.text, QRectF(x, rect.y() + double(i) * laid->lineHeight, line.width, laid->lineHeight),
-                laid->font.size()});
+            ctx.texts.push_back({ line.text,
+                QRectF(x, rect.y() + double(i) * laid->lineHeight, line.width, laid->lineHeight), laid->font.size() });
         }
         out.add(std::make_unique<TextItem>(std::move(laid), rect));
     }
@@ -452,11 +461,15 @@ private:
 } // namespace
 
 Text::Text(const QString& text)
-    : Text(std::make_shared<const Style>(Style {text, {}, {}, {}, {}, {}, 0, {}, {}}))
+    : Text(std::make_shared<const Style>(Style { text, {}, {}, {}, {}, {}, 0, {}, {} }))
 {
 }
 
-Text::Text(std::shared_ptr<const Style> style) : View(std::make_shared<TextNode>(style)), m_style(std::move(style)) { }
+Text::Text(std::shared_ptr<const Style> style)
+    : View(std::make_shared<TextNode>(style))
+    , m_style(std::move(style))
+{
+}
 
 Text Text::with(const std::function<void(Style&)>& change) const
 {

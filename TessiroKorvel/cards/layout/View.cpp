@@ -46,7 +46,8 @@ class CanvasItem final : public PaintItem
 {
 public:
     CanvasItem(QRectF rect, std::shared_ptr<const std::function<void(QPainter&, QSizeF)>> draw)
-        : m_rect(rect), m_draw(std::move(draw))
+        : m_rect(rect)
+        , m_draw(std::move(draw))
     {
     }
     void paint(QPainter& p) const override
@@ -66,18 +67,30 @@ private:
 
 } // namespace
 
-View::View() : m_node(emptyNode()) { }
+View::View()
+    : m_node(emptyNode())
+{
+}
 
-View::View(std::shared_ptr<const detail::Node> node) : m_node(node ? std::move(node) : emptyNode()) { }
+View::View(std::shared_ptr<const detail::Node> node)
+    : m_node(node ? std::move(node) : emptyNode())
+{
+}
 
 View View::frame(std::optional<double> width, std::optional<double> height, Alignment alignment) const
 {
     return View(std::make_shared<FrameNode>(m_node, width, height, alignment));
 }
 
-View View::frame(const FlexFrame& frame) const { return View(std::make_shared<FlexFrameNode>(m_node, frame)); }
+View View::frame(const FlexFrame& frame) const
+{
+    return View(std::make_shared<FlexFrameNode>(m_node, frame));
+}
 
-View View::padding(double length) const { return padding(Edges::all(), length); }
+View View::padding(double length) const
+{
+    return padding(Edges::all(), length);
+}
 
 View View::padding(Edges edges, double length) const
 {
@@ -89,16 +102,25 @@ View View::padding(Edges edges, double length) const
     return padding(insets);
 }
 
-View View::padding(const EdgeInsets& insets) const { return View(std::make_shared<PaddingNode>(m_node, insets)); }
+View View::padding(const EdgeInsets& insets) const
+{
+    return View(std::make_shared<PaddingNode>(m_node, insets));
+}
 
 View View::fixedSize(bool horizontal, bool vertical) const
 {
     return View(std::make_shared<FixedSizeNode>(m_node, horizontal, vertical));
 }
 
-View View::layoutPriority(double priority) const { return View(std::make_shared<PriorityNode>(m_node, priority)); }
+View View::layoutPriority(double priority) const
+{
+    return View(std::make_shared<PriorityNode>(m_node, priority));
+}
 
-View View::offset(double x, double y) const { return View(std::make_shared<OffsetNode>(m_node, QPointF(x, y))); }
+View View::offset(double x, double y) const
+{
+    return View(std::make_shared<OffsetNode>(m_node, QPointF(x, y)));
+}
 
 View View::alignmentGuide(VAlign guide, std::function<double(const Dimensions&)> value) const
 {
@@ -133,7 +155,10 @@ View View::background(const View& view, Alignment alignment) const
     return View(std::make_shared<LayeredNode>(m_node, view.node(), alignment, false));
 }
 
-View View::background(const Paint& paint) const { return background(Fill(paint)); }
+View View::background(const Paint& paint) const
+{
+    return background(Fill(paint));
+}
 
 View View::shadow(QColor color, double radius, double x, double y) const
 {
@@ -150,7 +175,10 @@ View View::opacity(double opacity) const
     return effect(*this, [=](const QRectF&) { return std::make_unique<OpacityGroup>(opacity); });
 }
 
-View View::scaleEffect(double scale, UnitPoint anchor) const { return scaleEffect(scale, scale, anchor); }
+View View::scaleEffect(double scale, UnitPoint anchor) const
+{
+    return scaleEffect(scale, scale, anchor);
+}
 
 View View::scaleEffect(double sx, double sy, UnitPoint anchor) const
 {
@@ -184,8 +212,8 @@ View View::clipped(bool antialiased) const
 
 View View::clipShape(const Shape& shape, bool antialiased) const
 {
-    return effect(*this,
-        [=](const QRectF& rect) { return std::make_unique<ClipGroup>(shape.path(rect), antialiased, false); });
+    return effect(
+        *this, [=](const QRectF& rect) { return std::make_unique<ClipGroup>(shape.path(rect), antialiased, false); });
 }
 
 View View::brightness(double amount) const
@@ -245,7 +273,10 @@ View View::colorScheme(ColorScheme scheme) const
     return transformEnvironment([scheme](const Environment& e) { return e.withColorScheme(scheme); });
 }
 
-View View::tag(const QString& tag) const { return View(std::make_shared<TagNode>(m_node, tag)); }
+View View::tag(const QString& tag) const
+{
+    return View(std::make_shared<TagNode>(m_node, tag));
+}
 
 // ---------------------------------------------------------------------------------------
 
@@ -259,7 +290,10 @@ View VStack(HAlign alignment, std::vector<View> children)
     return VStack(alignment, std::nullopt, std::move(children));
 }
 
-View VStack(std::vector<View> children) { return VStack(HAlign::center, std::nullopt, std::move(children)); }
+View VStack(std::vector<View> children)
+{
+    return VStack(HAlign::center, std::nullopt, std::move(children));
+}
 
 View HStack(VAlign alignment, std::optional<double> spacing, std::vector<View> children)
 {
@@ -271,20 +305,35 @@ View HStack(VAlign alignment, std::vector<View> children)
     return HStack(alignment, std::nullopt, std::move(children));
 }
 
-View HStack(std::vector<View> children) { return HStack(VAlign::center, std::nullopt, std::move(children)); }
+View HStack(std::vector<View> children)
+{
+    return HStack(VAlign::center, std::nullopt, std::move(children));
+}
 
 View ZStack(Alignment alignment, std::vector<View> children)
 {
     return View(std::make_shared<ZStackNode>(alignment, nodesOf(children)));
 }
 
-View ZStack(std::vector<View> children) { return ZStack(Alignment::center(), std::move(children)); }
+View ZStack(std::vector<View> children)
+{
+    return ZStack(Alignment::center(), std::move(children));
+}
 
-View Spacer(std::optional<double> minLength) { return View(std::make_shared<SpacerNode>(minLength)); }
+View Spacer(std::optional<double> minLength)
+{
+    return View(std::make_shared<SpacerNode>(minLength));
+}
 
-View Empty() { return View(); }
+View Empty()
+{
+    return View();
+}
 
-View Fill(const Paint& paint) { return Rectangle().fill(paint); }
+View Fill(const Paint& paint)
+{
+    return Rectangle().fill(paint);
+}
 
 View FirstThatFits(std::vector<View> options, std::optional<Axis> axis)
 {
@@ -300,16 +349,15 @@ View SizeReader(std::function<View(QSizeF size)> build)
 
 View EnvironmentReader(std::function<View(const Environment& env)> build)
 {
-    return View(std::make_shared<EnvReaderNode>(
-        [build = std::move(build)](const Environment& e) { return build(e).node(); }));
+    return View(
+        std::make_shared<EnvReaderNode>([build = std::move(build)](const Environment& e) { return build(e).node(); }));
 }
 
 View Canvas(std::function<void(QPainter& painter, QSizeF size)> draw)
 {
     auto shared = std::make_shared<const std::function<void(QPainter&, QSizeF)>>(std::move(draw));
-    return View(std::make_shared<LeafNode>([shared](const QRectF& rect, const Environment&) {
-        return std::make_unique<CanvasItem>(rect, shared);
-    }));
+    return View(std::make_shared<LeafNode>(
+        [shared](const QRectF& rect, const Environment&) { return std::make_unique<CanvasItem>(rect, shared); }));
 }
 
 } // namespace korvel::layout

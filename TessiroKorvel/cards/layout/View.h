@@ -44,8 +44,8 @@ public:
     explicit View(std::shared_ptr<const detail::Node> node);
 
     // Layout.
-    View frame(std::optional<double> width, std::optional<double> height,
-        Alignment alignment = Alignment::center()) const;
+    View frame(
+        std::optional<double> width, std::optional<double> height, Alignment alignment = Alignment::center()) const;
     View frame(const FlexFrame& frame) const;
     View padding(double length = 16) const;
     View padding(Edges edges, double length = 16) const;

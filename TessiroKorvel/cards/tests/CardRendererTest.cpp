@@ -77,7 +77,8 @@ TEST(CardRendererTest, LadderStopsAtTheFirstRungUnderTheCap)
 TEST(CardRendererTest, RealEncoderWritesABareJpegAtTheTopRung)
 {
     // Four quarters of plain colour, so swapped channels would show.
-    const QColor quarters[] = { QColor(0xFB, 0xF4, 0xE8), QColor(220, 30, 30), QColor(30, 200, 40), QColor(20, 40, 210) };
+    const QColor quarters[]
+        = { QColor(0xFB, 0xF4, 0xE8), QColor(220, 30, 30), QColor(30, 200, 40), QColor(20, 40, 210) };
     QImage image(3840, 2160, QImage::Format_RGB32);
     for (int i = 0; i < 4; ++i)
         for (int y = 0; y < 1080; ++y)

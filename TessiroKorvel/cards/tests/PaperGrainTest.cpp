@@ -1,5 +1,5 @@
-#include "TessiroKorvel/cards/GrainGenerator.h"
 #include "TessiroKorvel/cards/PaperGrain.h"
+#include "TessiroKorvel/cards/GrainGenerator.h"
 #include "TessiroKorvel/cards/layout/Layout.h"
 
 #include <cmath>

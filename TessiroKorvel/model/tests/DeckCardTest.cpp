@@ -65,11 +65,11 @@ TEST(DeckCardTest, WritesLookAndPageOnlyWhenPresent)
     std::vector<std::string> keys;
     for (auto it = written.begin(); it != written.end(); ++it)
         keys.push_back(it.key());
-    EXPECT_EQ(keys, (std::vector<std::string>{"id", "style", "face", "options", "enabled"}));
+    EXPECT_EQ(keys, (std::vector<std::string> { "id", "style", "face", "options", "enabled" }));
     EXPECT_EQ(roundTrip(plain), plain);
 
     DeckCard full = DeckCard::fromStarter(DeckCard::Starter::web);
-    full.look = CardLook{Paper::night, Paper::plum, Ink::berry, CardType::rounded, CardSize::cozy, Finish::mat};
+    full.look = CardLook { Paper::night, Paper::plum, Ink::berry, CardType::rounded, CardSize::cozy, Finish::mat };
     full.options.monthOffset = -1;
     full.enabled = false;
     EXPECT_EQ(roundTrip(full), full);
@@ -97,12 +97,12 @@ TEST(DeckCardTest, StartersAndTheDefaultDeck)
         return face;
     };
     const Row rows[] = {
-        {S::today, GlanceStyle::photo, standard({C::today}), false},
-        {S::month, GlanceStyle::paper, standard({C::month}), false},
-        {S::weather, GlanceStyle::photo, standard({C::forecast}), false},
-        {S::picture, GlanceStyle::picture, standard({}), false},
-        {S::everything, GlanceStyle::frosted, standard({C::comingUp, C::todo}), false},
-        {S::web, GlanceStyle::web, webFace, true},
+        { S::today, GlanceStyle::photo, standard({ C::today }), false },
+        { S::month, GlanceStyle::paper, standard({ C::month }), false },
+        { S::weather, GlanceStyle::photo, standard({ C::forecast }), false },
+        { S::picture, GlanceStyle::picture, standard({}), false },
+        { S::everything, GlanceStyle::frosted, standard({ C::comingUp, C::todo }), false },
+        { S::web, GlanceStyle::web, webFace, true },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(DeckCard::Starter(row.starter).rawValueString().toStdString());
@@ -118,8 +118,8 @@ TEST(DeckCardTest, StartersAndTheDefaultDeck)
 
     const auto& deck = DeckCard::defaultDeck();
     ASSERT_EQ(deck.size(), 2u);
-    EXPECT_EQ(deck[0].face.slotList, std::vector<Complication>{C::today});
-    EXPECT_EQ(deck[1].face.slotList, std::vector<Complication>{C::week});
+    EXPECT_EQ(deck[0].face.slotList, std::vector<Complication> { C::today });
+    EXPECT_EQ(deck[1].face.slotList, std::vector<Complication> { C::week });
     EXPECT_EQ(DeckCard::defaultDeck()[0].id, deck[0].id);
 }
 
@@ -136,18 +136,18 @@ TEST(DeckCardTest, PlainKindsAndTitles)
     DeckCard unnamedWeb = DeckCard::fromStarter(DeckCard::Starter::web);
     unnamedWeb.web->name.clear();
     const Row rows[] = {
-        {card(GlanceStyle::photo, {C::today, C::today}), CardKind::today, "Today"},
-        {card(GlanceStyle::full, {C::today}), std::nullopt, "Today"},
-        {card(GlanceStyle::paper, {C::weather}), std::nullopt, "Date"},
-        {card(GlanceStyle::alongside, {C::forecast}), CardKind::weather, "Weather"},
-        {card(GlanceStyle::paper, {C::month, C::sun}), CardKind::month, "Month"},
-        {card(GlanceStyle::photo, {C::comingUp}), std::nullopt, "Coming up"},
-        {card(GlanceStyle::photo, {C::countdowns}), std::nullopt, "Countdowns"},
-        {card(GlanceStyle::frosted, {C::forecast, C::todo}), std::nullopt, "Forecast + 1"},
-        {card(GlanceStyle::photo, {C::comingUp, C::todo, C::news}), std::nullopt, "Coming up + 2"},
-        {card(GlanceStyle::picture, {C::today}), std::nullopt, "Picture"},
-        {namedWeb, std::nullopt, "Tides"},
-        {unnamedWeb, std::nullopt, "Web page"},
+        { card(GlanceStyle::photo, { C::today, C::today }), CardKind::today, "Today" },
+        { card(GlanceStyle::full, { C::today }), std::nullopt, "Today" },
+        { card(GlanceStyle::paper, { C::weather }), std::nullopt, "Date" },
+        { card(GlanceStyle::alongside, { C::forecast }), CardKind::weather, "Weather" },
+        { card(GlanceStyle::paper, { C::month, C::sun }), CardKind::month, "Month" },
+        { card(GlanceStyle::photo, { C::comingUp }), std::nullopt, "Coming up" },
+        { card(GlanceStyle::photo, { C::countdowns }), std::nullopt, "Countdowns" },
+        { card(GlanceStyle::frosted, { C::forecast, C::todo }), std::nullopt, "Forecast + 1" },
+        { card(GlanceStyle::photo, { C::comingUp, C::todo, C::news }), std::nullopt, "Coming up + 2" },
+        { card(GlanceStyle::picture, { C::today }), std::nullopt, "Picture" },
+        { namedWeb, std::nullopt, "Tides" },
+        { unnamedWeb, std::nullopt, "Web page" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.title);
@@ -165,11 +165,12 @@ TEST(DeckCardTest, OptionRowsFollowTheKindAndStyle)
         return labels;
     };
     EXPECT_EQ(labels(DeckCard::fromStarter(DeckCard::Starter::todo)),
-              (QStringList{QStringLiteral("Names"), QStringLiteral("Due dates")}));
+        (QStringList { QStringLiteral("Names"), QStringLiteral("Due dates") }));
     EXPECT_EQ(labels(DeckCard::fromStarter(DeckCard::Starter::month)),
-              (QStringList{QStringLiteral("Fill the card with the grid and each day's details"),
-                           QStringLiteral("Coming up: nights away")}));
-    EXPECT_EQ(labels(DeckCard::fromStarter(DeckCard::Starter::picture)), QStringList{QStringLiteral("Day and date")});
+        (QStringList { QStringLiteral("Fill the card with the grid and each day's details"),
+            QStringLiteral("Coming up: nights away") }));
+    EXPECT_EQ(
+        labels(DeckCard::fromStarter(DeckCard::Starter::picture)), QStringList { QStringLiteral("Day and date") });
     EXPECT_TRUE(labels(DeckCard::fromStarter(DeckCard::Starter::everything)).isEmpty());
 
     DeckCard weather = DeckCard::fromStarter(DeckCard::Starter::weather);

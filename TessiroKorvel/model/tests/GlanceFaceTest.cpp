@@ -1,6 +1,6 @@
-#include "TessiroKorvel/model/CardSetup.h"
 #include "TessiroKorvel/model/GlanceFace.h"
 #include "JsonTesting.h"
+#include "TessiroKorvel/model/CardSetup.h"
 
 using namespace korvel;
 using namespace korvel::testing;
@@ -23,12 +23,12 @@ GlanceFace face(C corner, std::vector<Complication> panel, C footLeft = C::none,
 
 TEST(GlanceFaceTest, PanelSlotsKeepEachPanelWidgetOnceUpToFour)
 {
-    EXPECT_EQ(face(C::none, {C::weather, C::today, C::today, C::news, C::sun, C::week, C::month, C::forecast})
-                  .panelSlots(),
-              (std::vector<Complication>{C::today, C::news, C::week, C::month}));
-    EXPECT_TRUE(face(C::none, {C::updated, C::countdown}).panelSlots().empty());
-    EXPECT_EQ(face(C::none, {C::countdowns, C::comingUp}).panelSlots(),
-              (std::vector<Complication>{C::countdowns, C::comingUp}));
+    EXPECT_EQ(
+        face(C::none, { C::weather, C::today, C::today, C::news, C::sun, C::week, C::month, C::forecast }).panelSlots(),
+        (std::vector<Complication> { C::today, C::news, C::week, C::month }));
+    EXPECT_TRUE(face(C::none, { C::updated, C::countdown }).panelSlots().empty());
+    EXPECT_EQ(face(C::none, { C::countdowns, C::comingUp }).panelSlots(),
+        (std::vector<Complication> { C::countdowns, C::comingUp }));
 }
 
 TEST(GlanceFaceTest, WhichDataAFaceNeeds)
@@ -40,13 +40,13 @@ TEST(GlanceFaceTest, WhichDataAFaceNeeds)
         bool events, todos, month, news;
     };
     const Row rows[] = {
-        {"to-do count in the corner", face(C::todoCount, {}), false, true, false, false},
-        {"next event in the footer", face(C::none, {}, C::nextEvent), true, false, false, false},
-        {"week only", face(C::none, {C::week}), true, false, false, false},
-        {"month", face(C::none, {C::sun, C::month}), true, false, true, false},
-        {"news in the right footer", face(C::none, {}, C::none, C::news), false, false, false, true},
-        {"standard", GlanceFace(), true, false, false, false},
-        {"nothing", face(C::weather, {C::forecast, C::countdowns}, C::sun, C::updated), false, false, false, false},
+        { "to-do count in the corner", face(C::todoCount, {}), false, true, false, false },
+        { "next event in the footer", face(C::none, {}, C::nextEvent), true, false, false, false },
+        { "week only", face(C::none, { C::week }), true, false, false, false },
+        { "month", face(C::none, { C::sun, C::month }), true, false, true, false },
+        { "news in the right footer", face(C::none, {}, C::none, C::news), false, false, false, true },
+        { "standard", GlanceFace(), true, false, false, false },
+        { "nothing", face(C::weather, { C::forecast, C::countdowns }, C::sun, C::updated), false, false, false, false },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -67,12 +67,12 @@ TEST(GlanceFaceTest, FaceFromTheOlderCardList)
         GlanceFace expected;
     };
     const Row rows[] = {
-        {{K::week, K::news, K::today}, false, face(C::none, {C::comingUp, C::news}, C::countdown, C::updated)},
-        {{K::week, K::todo}, true, face(C::weather, {C::todo, C::week}, C::countdown, C::updated)},
-        {{K::today, K::todo, K::today}, true, face(C::weather, {C::today, C::todo}, C::countdown, C::updated)},
-        {{K::month, K::photo}, true, face(C::weather, {}, C::countdown, C::updated)},
-        {{}, true, face(C::weather, {}, C::countdown, C::updated)},
-        {{K::today, K::week}, true, GlanceFace()}, // the default card list gives the standard face
+        { { K::week, K::news, K::today }, false, face(C::none, { C::comingUp, C::news }, C::countdown, C::updated) },
+        { { K::week, K::todo }, true, face(C::weather, { C::todo, C::week }, C::countdown, C::updated) },
+        { { K::today, K::todo, K::today }, true, face(C::weather, { C::today, C::todo }, C::countdown, C::updated) },
+        { { K::month, K::photo }, true, face(C::weather, {}, C::countdown, C::updated) },
+        { {}, true, face(C::weather, {}, C::countdown, C::updated) },
+        { { K::today, K::week }, true, GlanceFace() }, // the default card list gives the standard face
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.cards.size());
@@ -88,13 +88,13 @@ TEST(GlanceFaceTest, FacesReadLenientlyAndSlotsAsAWhole)
         GlanceFace expected;
     };
     const Row rows[] = {
-        {R"({"corner":"sun"})", face(C::sun, {C::comingUp}, C::countdown, C::updated)},
-        {R"({"slots":["news","bogus","todo"]})", GlanceFace()},
-        {R"({"slots":[]})", face(C::weather, {}, C::countdown, C::updated)},
-        {R"({"slots":null,"footLeft":"Sun"})", GlanceFace()},
-        {R"({"slots":"news","footRight":"none"})", face(C::weather, {C::comingUp}, C::countdown, C::none)},
-        {R"({"corner":"none","slots":["news","news"],"footLeft":"sun","footRight":"todoCount"})",
-         face(C::none, {C::news, C::news}, C::sun, C::todoCount)},
+        { R"({"corner":"sun"})", face(C::sun, { C::comingUp }, C::countdown, C::updated) },
+        { R"({"slots":["news","bogus","todo"]})", GlanceFace() },
+        { R"({"slots":[]})", face(C::weather, {}, C::countdown, C::updated) },
+        { R"({"slots":null,"footLeft":"Sun"})", GlanceFace() },
+        { R"({"slots":"news","footRight":"none"})", face(C::weather, { C::comingUp }, C::countdown, C::none) },
+        { R"({"corner":"none","slots":["news","news"],"footLeft":"sun","footRight":"todoCount"})",
+            face(C::none, { C::news, C::news }, C::sun, C::todoCount) },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -104,7 +104,7 @@ TEST(GlanceFaceTest, FacesReadLenientlyAndSlotsAsAWhole)
     }
     EXPECT_TRUE(decodeError<GlanceFace>("[]").has_value());
     EXPECT_EQ(compact(GlanceFace()),
-              R"({"corner":"weather","slots":["comingUp"],"footLeft":"countdown","footRight":"updated"})");
+        R"({"corner":"weather","slots":["comingUp"],"footLeft":"countdown","footRight":"updated"})");
 }
 
 TEST(GlanceFaceTest, CardSetupsReadMissingQrAsOn)
@@ -136,8 +136,8 @@ TEST(GlanceFaceTest, CardSetupsReadMissingQrAsOn)
 TEST(GlanceFaceTest, SetupWritesEveryOptionButAnAbsentLook)
 {
     EXPECT_EQ(compact(CardSetup()),
-              R"({"weather":true,"countdowns":true,"updated":true,"qr":false,"names":true,"dueDates":true,)"
-              R"("rain":true,"sources":true,"date":true,"upcoming":true,"detailed":false,"monthOffset":0})");
+        R"({"weather":true,"countdowns":true,"updated":true,"qr":false,"names":true,"dueDates":true,)"
+        R"("rain":true,"sources":true,"date":true,"upcoming":true,"detailed":false,"monthOffset":0})");
     EXPECT_EQ(roundTrip(CardSetup()), CardSetup()); // the written "qr" keeps false
 }
 

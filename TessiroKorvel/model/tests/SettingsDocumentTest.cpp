@@ -1,7 +1,7 @@
-#include "TessiroKorvel/model/DashSettings.h"
-#include "platform/Base64.h"
 #include "JsonTesting.h"
 #include "SettingsFixtures.h"
+#include "TessiroKorvel/model/DashSettings.h"
+#include "platform/Base64.h"
 
 using namespace korvel;
 using namespace korvel::testing;
@@ -11,8 +11,8 @@ TEST(SettingsDocumentTest, DefaultDocumentHoldsEveryRequiredMemberAndRoundTrips)
     const DashSettings defaults = DashSettings::defaults();
     const Json document = writeJson(defaults);
     EXPECT_EQ(document.size(), 54u);
-    for (const char* optional : {"tvMac", "place", "imageFolder", "imageFolderBookmark", "photosAlbumID",
-                                 "photosAlbumName", "immichServer", "immichAccount"}) {
+    for (const char* optional : { "tvMac", "place", "imageFolder", "imageFolderBookmark", "photosAlbumID",
+             "photosAlbumName", "immichServer", "immichAccount" }) {
         EXPECT_FALSE(document.contains(optional)) << optional;
     }
     EXPECT_EQ(document["deck"].size(), 2u);
@@ -64,18 +64,18 @@ TEST(SettingsDocumentTest, OneBadNestedRecordFailsTheWholeDocument)
         std::string path;
     };
     const Row rows[] = {
-        {"screen kind", [](Json& d) { d["screens"][1]["kind"]["appleTV"] = Json::object(); },
-         "screens[1].kind.appleTV._0"},
-        {"pace", [](Json& d) { d["appleTVPace"] = "7"; }, "appleTVPace"},
-        {"slot", [](Json& d) { d["screens"][0]["schedule"][0].erase("minute"); }, "screens[0].schedule[0].minute"},
-        {"countdown", [](Json& d) { d["countdowns"][0]["date"] = "soon"; }, "countdowns[0].date"},
-        {"saved look", [](Json& d) { d["swatchBook"][0]["look"] = "plum"; }, "swatchBook[0].look"},
-        {"person", [](Json& d) { d["people"][0].erase("colorHex"); }, "people[0].colorHex"},
-        {"channel colour", [](Json& d) { d["channels"][0]["color"] = "crimson"; }, "channels[0].color"},
-        {"map value", [](Json& d) { d["glanceStyles"]["glance2"] = "mosaic"; }, "glanceStyles.glance2"},
-        {"bookmark", [](Json& d) { d["imageFolderBookmark"] = "not base64!"; }, "imageFolderBookmark"},
-        {"place", [](Json& d) { d["place"].erase("detail"); }, "place.detail"},
-        {"veil", [](Json& d) { d["glanceVeil"] = "0.5"; }, "glanceVeil"},
+        { "screen kind", [](Json& d) { d["screens"][1]["kind"]["appleTV"] = Json::object(); },
+            "screens[1].kind.appleTV._0" },
+        { "pace", [](Json& d) { d["appleTVPace"] = "7"; }, "appleTVPace" },
+        { "slot", [](Json& d) { d["screens"][0]["schedule"][0].erase("minute"); }, "screens[0].schedule[0].minute" },
+        { "countdown", [](Json& d) { d["countdowns"][0]["date"] = "soon"; }, "countdowns[0].date" },
+        { "saved look", [](Json& d) { d["swatchBook"][0]["look"] = "plum"; }, "swatchBook[0].look" },
+        { "person", [](Json& d) { d["people"][0].erase("colorHex"); }, "people[0].colorHex" },
+        { "channel colour", [](Json& d) { d["channels"][0]["color"] = "crimson"; }, "channels[0].color" },
+        { "map value", [](Json& d) { d["glanceStyles"]["glance2"] = "mosaic"; }, "glanceStyles.glance2" },
+        { "bookmark", [](Json& d) { d["imageFolderBookmark"] = "not base64!"; }, "imageFolderBookmark" },
+        { "place", [](Json& d) { d["place"].erase("detail"); }, "place.detail" },
+        { "veil", [](Json& d) { d["glanceVeil"] = "0.5"; }, "glanceVeil" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -95,7 +95,7 @@ TEST(SettingsDocumentTest, OptionalsMayBeNullAndUnknownMembersAreDropped)
     Json document = writeJson(DashSettings::defaults());
     document["tvMac"] = nullptr;
     document["place"] = nullptr;
-    document["futureSetting"] = {{"x", 1}};
+    document["futureSetting"] = { { "x", 1 } };
     const DashSettings read = readJson<DashSettings>(document);
     EXPECT_FALSE(read.tvMac);
     EXPECT_FALSE(read.place);
@@ -131,8 +131,9 @@ TEST(SettingsDocumentTest, TemperatureUnitFollowsTheMeasurementSystem)
         const char* locale;
         TempUnit unit;
     };
-    for (Row row : {Row{"en_US", TempUnit::fahrenheit}, Row{"en_GB", TempUnit::celsius},
-                    Row{"de_DE", TempUnit::celsius}, Row{"fr_CA", TempUnit::celsius}, Row{"es_US", TempUnit::fahrenheit}}) {
+    for (Row row :
+        { Row { "en_US", TempUnit::fahrenheit }, Row { "en_GB", TempUnit::celsius }, Row { "de_DE", TempUnit::celsius },
+            Row { "fr_CA", TempUnit::celsius }, Row { "es_US", TempUnit::fahrenheit } }) {
         SCOPED_TRACE(row.locale);
         const LocalCalendar calendar(QStringLiteral("UTC"), QString::fromLatin1(row.locale));
         EXPECT_EQ(DashSettings::defaults(calendar).tempUnit, row.unit);
@@ -157,8 +158,8 @@ TEST(SettingsDocumentTest, VeilAndPlaceAreCheckedWhereTheyAreSet)
         double value;
         bool ok;
     };
-    for (Row row : {Row{0, true}, Row{1, true}, Row{0.62, true}, Row{-0.1, false}, Row{1.01, false},
-                    Row{qQNaN(), false}, Row{qInf(), false}}) {
+    for (Row row : { Row { 0, true }, Row { 1, true }, Row { 0.62, true }, Row { -0.1, false }, Row { 1.01, false },
+             Row { qQNaN(), false }, Row { qInf(), false } }) {
         SCOPED_TRACE(row.value);
         DashSettings settings;
         EXPECT_EQ(DashSettings::isValidVeil(row.value), row.ok);
@@ -167,10 +168,10 @@ TEST(SettingsDocumentTest, VeilAndPlaceAreCheckedWhereTheyAreSet)
     }
 
     DashSettings settings;
-    const WeatherPlace berlin{QStringLiteral("Berlin"), QString(), 52.52, 13.405};
+    const WeatherPlace berlin { QStringLiteral("Berlin"), QString(), 52.52, 13.405 };
     EXPECT_TRUE(settings.setPlace(berlin));
-    EXPECT_FALSE(settings.setPlace(WeatherPlace{QStringLiteral("Nowhere"), QString(), qQNaN(), 0}));
-    EXPECT_FALSE(settings.setPlace(WeatherPlace{QStringLiteral("Nowhere"), QString(), 0, -qInf()}));
+    EXPECT_FALSE(settings.setPlace(WeatherPlace { QStringLiteral("Nowhere"), QString(), qQNaN(), 0 }));
+    EXPECT_FALSE(settings.setPlace(WeatherPlace { QStringLiteral("Nowhere"), QString(), 0, -qInf() }));
     EXPECT_EQ(settings.place, berlin);
     EXPECT_TRUE(settings.setPlace(std::nullopt));
     EXPECT_FALSE(settings.place);

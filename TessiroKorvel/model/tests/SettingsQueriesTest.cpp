@@ -1,6 +1,6 @@
+#include "JsonTesting.h"
 #include "TessiroKorvel/model/DashSettings.h"
 #include "TessiroKorvel/model/WebAddress.h"
-#include "JsonTesting.h"
 
 using namespace korvel;
 using namespace korvel::testing;
@@ -18,7 +18,7 @@ DeckCard cardWith(DeckCard::Starter starter, bool enabled = true)
 
 Channel dashboardChannel(std::optional<Channel::Dashboard> setup)
 {
-    return Channel{Uuid::random(), QStringLiteral("C"), Channel::Kind::dashboard(std::move(setup)), {}, {}};
+    return Channel { Uuid::random(), QStringLiteral("C"), Channel::Kind::dashboard(std::move(setup)), {}, {} };
 }
 
 } // namespace
@@ -27,13 +27,13 @@ TEST(SettingsQueriesTest, ChannelSubtitles)
 {
     using S = DeckCard::Starter;
     Channel::Dashboard allOff;
-    allOff.cards = {CardKind::today, CardKind::week};
-    allOff.deck = std::vector<DeckCard>{cardWith(S::today, false)};
+    allOff.cards = { CardKind::today, CardKind::week };
+    allOff.deck = std::vector<DeckCard> { cardWith(S::today, false) };
     Channel::Dashboard three;
-    three.deck = std::vector<DeckCard>{cardWith(S::today), cardWith(S::news, false), cardWith(S::weather),
-                                       cardWith(S::picture)};
+    three.deck = std::vector<DeckCard> { cardWith(S::today), cardWith(S::news, false), cardWith(S::weather),
+        cardWith(S::picture) };
     Channel::Dashboard one;
-    one.deck = std::vector<DeckCard>{cardWith(S::everything)};
+    one.deck = std::vector<DeckCard> { cardWith(S::everything) };
     Channel::Dashboard allInOne;
     allInOne.layout = DashLayout::allInOne;
     Channel::Dashboard noCards;
@@ -44,18 +44,18 @@ TEST(SettingsQueriesTest, ChannelSubtitles)
         const char* subtitle;
     };
     const Row rows[] = {
-        {dashboardChannel(std::nullopt), "Cards from the Easel"},
-        {dashboardChannel(allOff), "Cards: Today, Week ahead"},
-        {dashboardChannel(three), "3 cards: Today, Weather, Picture"},
-        {dashboardChannel(one), "1 card: Coming up + 1"},
-        {dashboardChannel(allInOne), "All in one"},
-        {dashboardChannel(noCards), "Cards: "},
-        {Channel{Uuid::random(), QStringLiteral("P"),
-                 Channel::Kind::photos(PhotoSource{PhotoSource::Kind::favorites, {}, QStringLiteral("Favourites")}),
-                 {}, {}},
-         "Immich: Favourites"},
-        {Channel{Uuid::random(), QStringLiteral("A"), Channel::Kind::pictures(), {}, {}}, "The TV's own pictures"},
-        {Channel{Uuid::random(), QStringLiteral("O"), Channel::Kind::off(), {}, {}}, "Screens off"},
+        { dashboardChannel(std::nullopt), "Cards from the Easel" },
+        { dashboardChannel(allOff), "Cards: Today, Week ahead" },
+        { dashboardChannel(three), "3 cards: Today, Weather, Picture" },
+        { dashboardChannel(one), "1 card: Coming up + 1" },
+        { dashboardChannel(allInOne), "All in one" },
+        { dashboardChannel(noCards), "Cards: " },
+        { Channel { Uuid::random(), QStringLiteral("P"),
+              Channel::Kind::photos(PhotoSource { PhotoSource::Kind::favorites, {}, QStringLiteral("Favourites") }), {},
+              {} },
+            "Immich: Favourites" },
+        { Channel { Uuid::random(), QStringLiteral("A"), Channel::Kind::pictures(), {}, {} }, "The TV's own pictures" },
+        { Channel { Uuid::random(), QStringLiteral("O"), Channel::Kind::off(), {}, {} }, "Screens off" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.subtitle);
@@ -77,7 +77,7 @@ TEST(SettingsQueriesTest, SingleTvSettingsBecomeScreensOnce)
     ASSERT_EQ(frameOnly.screens.size(), 1u);
     const Screen& frame = frameOnly.screens[0];
     EXPECT_EQ(frame.name, QStringLiteral("The Frame"));
-    EXPECT_EQ(frame.frameRef(), (FrameRef{QStringLiteral("192.0.2.5"), QString(), QStringLiteral("AA:BB")}));
+    EXPECT_EQ(frame.frameRef(), (FrameRef { QStringLiteral("192.0.2.5"), QString(), QStringLiteral("AA:BB") }));
     EXPECT_FALSE(frame.enabled);
     EXPECT_EQ(frame.defaultChannel, frameOnly.channels[0].id);
     EXPECT_TRUE(frame.schedule.empty());
@@ -98,7 +98,7 @@ TEST(SettingsQueriesTest, SingleTvSettingsBecomeScreensOnce)
     ASSERT_EQ(both.screens.size(), 2u);
     EXPECT_EQ(both.screens[0].name, QStringLiteral("Hall"));
     EXPECT_EQ(both.screens[1].appleTVRef(),
-              (AppleTVRef{QStringLiteral("Den"), QStringLiteral("T1"), QStringLiteral("11:22"), std::nullopt}));
+        (AppleTVRef { QStringLiteral("Den"), QStringLiteral("T1"), QStringLiteral("11:22"), std::nullopt }));
     EXPECT_TRUE(both.screens[1].enabled);
     EXPECT_EQ(both.firstFrameScreen()->id, both.screens[0].id);
     EXPECT_EQ(both.frameScreens().size(), 1u);
@@ -112,7 +112,7 @@ TEST(SettingsQueriesTest, SingleTvSettingsBecomeScreensOnce)
 
     DashSettings oneChannel;
     oneChannel.tvHost = QStringLiteral("h");
-    oneChannel.channels = {dashboardChannel(std::nullopt)};
+    oneChannel.channels = { dashboardChannel(std::nullopt) };
     oneChannel.migrateToScreens();
     EXPECT_EQ(oneChannel.channels.size(), 1u);
     EXPECT_TRUE(oneChannel.screens.empty());
@@ -124,7 +124,7 @@ TEST(SettingsQueriesTest, ChannelLookupTakesTheFirstMatch)
     Channel first = dashboardChannel(std::nullopt);
     Channel twin = first;
     twin.name = QStringLiteral("Twin");
-    settings.channels = {first, twin};
+    settings.channels = { first, twin };
     EXPECT_EQ(settings.channelWithID(first.id)->name, first.name);
     EXPECT_FALSE(settings.channelWithID(std::nullopt));
     EXPECT_FALSE(settings.channelWithID(Uuid::random()));
@@ -142,17 +142,17 @@ TEST(SettingsQueriesTest, ActiveCardsSlideshowAndPace)
         std::optional<int> pace; // with `auto`
     };
     const Row rows[] = {
-        {"default", 2, DashLayout::separate, 30, 15, 15},
-        {"three cards", 3, DashLayout::separate, 30, 3, 10},
-        {"seven cards", 7, DashLayout::separate, 30, 3, 4},
-        {"one card", 1, DashLayout::separate, 30, std::nullopt, 30},
-        {"no card", 0, DashLayout::separate, 30, std::nullopt, 30},
-        {"slow", 2, DashLayout::separate, 120, 60, 60},
-        {"four of an hour", 4, DashLayout::separate, 60, 15, 15},
-        {"four of 59 minutes", 4, DashLayout::separate, 59, 3, 14},
-        {"fourteen cards", 14, DashLayout::allInOne, 30, 3, 2},
-        {"pictures", 1, DashLayout::pictures, 30, 3, 5},
-        {"no refresh", 3, DashLayout::separate, 0, 3, 1},
+        { "default", 2, DashLayout::separate, 30, 15, 15 },
+        { "three cards", 3, DashLayout::separate, 30, 3, 10 },
+        { "seven cards", 7, DashLayout::separate, 30, 3, 4 },
+        { "one card", 1, DashLayout::separate, 30, std::nullopt, 30 },
+        { "no card", 0, DashLayout::separate, 30, std::nullopt, 30 },
+        { "slow", 2, DashLayout::separate, 120, 60, 60 },
+        { "four of an hour", 4, DashLayout::separate, 60, 15, 15 },
+        { "four of 59 minutes", 4, DashLayout::separate, 59, 3, 14 },
+        { "fourteen cards", 14, DashLayout::allInOne, 30, 3, 2 },
+        { "pictures", 1, DashLayout::pictures, 30, 3, 5 },
+        { "no refresh", 3, DashLayout::separate, 0, 3, 1 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -170,9 +170,9 @@ TEST(SettingsQueriesTest, ActiveCardsSlideshowAndPace)
     settings.layout = DashLayout::pictures;
     EXPECT_EQ(settings.activeCardKinds(), CardKind::pictureKinds());
     settings.layout = DashLayout::separate;
-    settings.deck = {cardWith(DeckCard::Starter::today), cardWith(DeckCard::Starter::week, false),
-                     cardWith(DeckCard::Starter::news)};
-    EXPECT_EQ(settings.activeCardKinds(), (std::vector<CardKind>{CardKind::glance1, CardKind::glance3}));
+    settings.deck = { cardWith(DeckCard::Starter::today), cardWith(DeckCard::Starter::week, false),
+        cardWith(DeckCard::Starter::news) };
+    EXPECT_EQ(settings.activeCardKinds(), (std::vector<CardKind> { CardKind::glance1, CardKind::glance3 }));
 
     struct Fixed
     {
@@ -180,10 +180,10 @@ TEST(SettingsQueriesTest, ActiveCardsSlideshowAndPace)
         AppleTVPace pace;
         std::optional<int> minutes, paceMinutes;
     };
-    for (Fixed row : {Fixed{SlideshowChoice::three, AppleTVPace::one, 3, 1},
-                      Fixed{SlideshowChoice::fifteen, AppleTVPace::five, 15, 5},
-                      Fixed{SlideshowChoice::hour, AppleTVPace::thirty, 60, 30},
-                      Fixed{SlideshowChoice::off, AppleTVPace::tv, std::nullopt, std::nullopt}}) {
+    for (Fixed row : { Fixed { SlideshowChoice::three, AppleTVPace::one, 3, 1 },
+             Fixed { SlideshowChoice::fifteen, AppleTVPace::five, 15, 5 },
+             Fixed { SlideshowChoice::hour, AppleTVPace::thirty, 60, 30 },
+             Fixed { SlideshowChoice::off, AppleTVPace::tv, std::nullopt, std::nullopt } }) {
         settings.slideshow = row.slideshow;
         settings.appleTVPace = row.pace;
         EXPECT_EQ(settings.slideshowMinutes(), row.minutes);
@@ -203,10 +203,10 @@ TEST(SettingsQueriesTest, QuietHoursByTheHour)
         bool quiet;
     };
     const Row rows[] = {
-        {true, 1, 5, 0, 59, false}, {true, 1, 5, 1, 0, true},   {true, 1, 5, 4, 59, true},
-        {true, 1, 5, 5, 0, false},  {true, 23, 6, 23, 0, true}, {true, 23, 6, 5, 59, true},
-        {true, 23, 6, 6, 0, false}, {true, 23, 6, 12, 0, false}, {false, 23, 6, 23, 30, false},
-        {true, 8, 8, 8, 30, false}, {true, 1, 5, 3, 0, true}, // 03:00 on a day when 02:00 is skipped
+        { true, 1, 5, 0, 59, false }, { true, 1, 5, 1, 0, true }, { true, 1, 5, 4, 59, true },
+        { true, 1, 5, 5, 0, false }, { true, 23, 6, 23, 0, true }, { true, 23, 6, 5, 59, true },
+        { true, 23, 6, 6, 0, false }, { true, 23, 6, 12, 0, false }, { false, 23, 6, 23, 30, false },
+        { true, 8, 8, 8, 30, false }, { true, 1, 5, 3, 0, true }, // 03:00 on a day when 02:00 is skipped
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(::testing::Message() << row.start << "-" << row.end << " at " << row.hour << ":" << row.minute);
@@ -221,16 +221,15 @@ TEST(SettingsQueriesTest, QuietHoursByTheHour)
 TEST(SettingsQueriesTest, ScreensSwitchedOn)
 {
     DashSettings settings;
-    settings.screens = {Screen{Uuid::random(), QStringLiteral("No address"), Screen::Kind::frame(FrameRef()), true, {},
-                               Uuid::random()}};
+    settings.screens = { Screen {
+        Uuid::random(), QStringLiteral("No address"), Screen::Kind::frame(FrameRef()), true, {}, Uuid::random() } };
     EXPECT_FALSE(settings.anyFrameScreenOn());
     EXPECT_FALSE(settings.anyAppleTVScreenOn());
-    settings.screens.push_back(
-        Screen{Uuid::random(), QStringLiteral("Den"),
-               Screen::Kind::appleTV(AppleTVRef{QStringLiteral("Den"), {}, {}, {}}), false, {}, Uuid::random()});
+    settings.screens.push_back(Screen { Uuid::random(), QStringLiteral("Den"),
+        Screen::Kind::appleTV(AppleTVRef { QStringLiteral("Den"), {}, {}, {} }), false, {}, Uuid::random() });
     EXPECT_FALSE(settings.anyAppleTVScreenOn());
     settings.screens[1].enabled = true;
-    settings.screens[0].kind = Screen::Kind::frame(FrameRef{QStringLiteral("192.0.2.5"), {}, {}});
+    settings.screens[0].kind = Screen::Kind::frame(FrameRef { QStringLiteral("192.0.2.5"), {}, {} });
     EXPECT_TRUE(settings.anyAppleTVScreenOn());
     EXPECT_TRUE(settings.anyFrameScreenOn());
 }
@@ -238,14 +237,14 @@ TEST(SettingsQueriesTest, ScreensSwitchedOn)
 TEST(SettingsQueriesTest, WebPagesBehindCardKinds)
 {
     const auto page = [](const char* name, bool on) {
-        return WebSlide{Uuid::random(), QString::fromLatin1(name), QString(), on, 30};
+        return WebSlide { Uuid::random(), QString::fromLatin1(name), QString(), on, 30 };
     };
     DashSettings settings;
     DeckCard webWithout = cardWith(DeckCard::Starter::web);
     webWithout.web.reset();
     DeckCard webWith = cardWith(DeckCard::Starter::web, false);
-    settings.deck = {cardWith(DeckCard::Starter::today), webWithout, webWith};
-    settings.webSlides = {page("A", true), page("B", false), page("C", true)};
+    settings.deck = { cardWith(DeckCard::Starter::today), webWithout, webWith };
+    settings.webSlides = { page("A", true), page("B", false), page("C", true) };
 
     EXPECT_FALSE(settings.webSlideForKind(CardKind::glance1));
     EXPECT_FALSE(settings.webSlideForKind(CardKind::glance2)); // the legacy list is not asked
@@ -285,13 +284,13 @@ TEST(SettingsQueriesTest, WebAddresses)
         bool ok;
     };
     const Row rows[] = {
-        {QStringLiteral("  HTTPS://Example.org/page?x=1\n"), true},
-        {QStringLiteral("http://192.0.2.5:8080/"), true},
-        {QStringLiteral("ftp://example.org"), false},
-        {QStringLiteral("example.org"), false},
-        {QStringLiteral("https://"), false},
-        {QStringLiteral("file:///etc/passwd"), false},
-        {QStringLiteral(""), false},
+        { QStringLiteral("  HTTPS://Example.org/page?x=1\n"), true },
+        { QStringLiteral("http://192.0.2.5:8080/"), true },
+        { QStringLiteral("ftp://example.org"), false },
+        { QStringLiteral("example.org"), false },
+        { QStringLiteral("https://"), false },
+        { QStringLiteral("file:///etc/passwd"), false },
+        { QStringLiteral(""), false },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text.toStdString());
@@ -308,7 +307,7 @@ TEST(SettingsQueriesTest, DeckCardsBehindGlanceKinds)
     DashSettings settings;
     settings.face.corner = C::sun;
     DeckCard off = cardWith(DeckCard::Starter::news, false);
-    settings.deck = {cardWith(DeckCard::Starter::today), off};
+    settings.deck = { cardWith(DeckCard::Starter::today), off };
 
     EXPECT_EQ(settings.deckCardForKind(CardKind::glance2), off); // switched off, still found
     EXPECT_FALSE(settings.deckCardForKind(CardKind::glance3));
@@ -317,8 +316,8 @@ TEST(SettingsQueriesTest, DeckCardsBehindGlanceKinds)
     EXPECT_EQ(settings.styleForGlanceKind(CardKind::glance1), GlanceStyle::photo);
     EXPECT_EQ(settings.faceForGlanceKind(CardKind::glance3), settings.face);
 
-    const auto faces = settings.facesForCards(std::vector<CardKind>{CardKind::today, CardKind::glance3,
-                                                                    CardKind::glance1, CardKind::glance1});
+    const auto faces = settings.facesForCards(
+        std::vector<CardKind> { CardKind::today, CardKind::glance3, CardKind::glance1, CardKind::glance1 });
     ASSERT_EQ(faces.size(), 3u);
     EXPECT_EQ(faces[0], settings.face);
     EXPECT_EQ(faces[1], settings.deck[0].face);
@@ -336,10 +335,10 @@ TEST(SettingsQueriesTest, OlderLayoutBecomesADeck)
     special.corner = C::todoCount;
     settings.glanceFaces[QStringLiteral("glance1")] = special;
     CardSetup withLook;
-    withLook.look = CardLook{Paper::sky, {}, Ink::teal, CardType::classic, CardSize::big, Finish::none};
+    withLook.look = CardLook { Paper::sky, {}, Ink::teal, CardType::classic, CardSize::big, Finish::none };
     withLook.rain = false;
     settings.cardSetups[QStringLiteral("glance3")] = withLook;
-    for (auto [count, cards] : {std::pair{0, 1u}, {1, 1u}, {-4, 1u}, {3, 3u}, {40, 12u}}) {
+    for (auto [count, cards] : { std::pair { 0, 1u }, { 1, 1u }, { -4, 1u }, { 3, 3u }, { 40, 12u } }) {
         settings.glanceCount = count;
         EXPECT_EQ(settings.deckFromLegacyCards().size(), cards) << count;
     }
@@ -354,11 +353,11 @@ TEST(SettingsQueriesTest, OlderLayoutBecomesADeck)
     EXPECT_EQ(DeckCard::fromLegacyGlance(99, settings).style, GlanceStyle::grid); // clamped to glance12
 
     settings.layout = DashLayout::separate;
-    settings.cards = {CardKind::news, CardKind::today, CardKind::today, CardKind::glance2};
+    settings.cards = { CardKind::news, CardKind::today, CardKind::today, CardKind::glance2 };
     const auto separate = settings.deckFromLegacyCards();
     ASSERT_EQ(separate.size(), 2u);
-    EXPECT_EQ(separate[0].face.slotList, std::vector<Complication>{C::today});
-    EXPECT_EQ(separate[1].face.slotList, std::vector<Complication>{C::news});
+    EXPECT_EQ(separate[0].face.slotList, std::vector<Complication> { C::today });
+    EXPECT_EQ(separate[1].face.slotList, std::vector<Complication> { C::news });
     settings.cards.clear();
     EXPECT_EQ(settings.deckFromLegacyCards(), DeckCard::defaultDeck());
 }
@@ -369,14 +368,14 @@ TEST(SettingsQueriesTest, CardForOneOlderKind)
     settings.imagePlacement = ImagePlacement::plain;
     CardSetup weather;
     weather.countdowns = false;
-    weather.look = CardLook{Paper::night, {}, Ink::berry, CardType::poster, CardSize::cozy, Finish::mat};
+    weather.look = CardLook { Paper::night, {}, Ink::berry, CardType::poster, CardSize::cozy, Finish::mat };
     weather.rain = false;
     settings.cardSetups[QStringLiteral("weather")] = weather;
 
     const DeckCard card = DeckCard::fromLegacyKind(CardKind::weather, settings);
     EXPECT_EQ(card.style, GlanceStyle::paper);
     EXPECT_EQ(card.face.corner, C::weather);
-    EXPECT_EQ(card.face.slotList, std::vector<Complication>{C::forecast});
+    EXPECT_EQ(card.face.slotList, std::vector<Complication> { C::forecast });
     EXPECT_EQ(card.face.footLeft, C::none);
     EXPECT_EQ(card.face.footRight, C::updated);
     EXPECT_EQ(card.look, weather.look);

@@ -1,9 +1,9 @@
+#include "JsonTesting.h"
+#include "SettingsFixtures.h"
 #include "TessiroKorvel/model/DashSettings.h"
 #include "TessiroKorvel/model/SandboxTestFlag.h"
 #include "platform/IniKeyValueStore.h"
 #include "platform/MemoryKeyValueStore.h"
-#include "JsonTesting.h"
-#include "SettingsFixtures.h"
 
 using namespace korvel;
 using namespace korvel::testing;
@@ -28,7 +28,7 @@ DashSettings loadStored(const Json& document)
 
 WebSlide page(const char* name, bool enabled = true)
 {
-    return WebSlide{Uuid::random(), QString::fromLatin1(name), QStringLiteral("https://example.org"), enabled, 30};
+    return WebSlide { Uuid::random(), QString::fromLatin1(name), QStringLiteral("https://example.org"), enabled, 30 };
 }
 
 } // namespace
@@ -64,8 +64,8 @@ TEST(SettingsStoreTest, EmptyStoredObjectGoesThroughEveryMigration)
     // Made afresh from the default card list: photo cards, not the default deck.
     EXPECT_NE(loaded.deck[0].id, DeckCard::defaultDeck()[0].id);
     EXPECT_EQ(loaded.deck[0].style, GlanceStyle::photo);
-    EXPECT_EQ(loaded.deck[0].face.slotList, std::vector<Complication>{Complication::today});
-    EXPECT_EQ(loaded.deck[1].face.slotList, std::vector<Complication>{Complication::week});
+    EXPECT_EQ(loaded.deck[0].face.slotList, std::vector<Complication> { Complication::today });
+    EXPECT_EQ(loaded.deck[1].face.slotList, std::vector<Complication> { Complication::week });
     EXPECT_EQ(loaded.refreshMinutes, 30);
 }
 
@@ -79,18 +79,18 @@ TEST(SettingsStoreTest, OlderDocumentLoadsWithItsMigrations)
     older["layout"] = "allInOne";
     older["glanceCount"] = 2;
     older["glanceStyle"] = "grid";
-    older["glanceStyles"] = {{"glance2", "wall"}};
-    older["cards"] = {"week", "todo"};
+    older["glanceStyles"] = { { "glance2", "wall" } };
+    older["cards"] = { "week", "todo" };
     older["weatherOnCards"] = false;
-    older["webSlides"] = Json::array({writeJson(tides)});
+    older["webSlides"] = Json::array({ writeJson(tides) });
     older["refreshMinutes"] = 15;
 
     const DashSettings loaded = loadStored(older);
-    EXPECT_EQ(loaded.look, (CardLook{Paper::cream, Paper::night, Ink::marigold, CardType::classic,
-                                     CardSize::regular, Finish::none}));
+    EXPECT_EQ(loaded.look,
+        (CardLook { Paper::cream, Paper::night, Ink::marigold, CardType::classic, CardSize::regular, Finish::none }));
     GlanceFace legacyFace;
     legacyFace.corner = Complication::none;
-    legacyFace.slotList = {Complication::todo, Complication::week};
+    legacyFace.slotList = { Complication::todo, Complication::week };
     EXPECT_EQ(loaded.face, legacyFace);
     ASSERT_EQ(loaded.deck.size(), 3u);
     EXPECT_EQ(loaded.deck[0].style, GlanceStyle::grid);
@@ -108,11 +108,11 @@ TEST(SettingsStoreTest, StoredLookFaceAndDeckAreKeptAsTheyAre)
 {
     DashSettings stored = DashSettings::defaults();
     stored.theme = CardTheme::night;
-    stored.cards = {CardKind::news};
-    stored.look = CardLook{Paper::sage, std::nullopt, Ink::berry, CardType::rounded, CardSize::cozy, Finish::mat};
+    stored.cards = { CardKind::news };
+    stored.look = CardLook { Paper::sage, std::nullopt, Ink::berry, CardType::rounded, CardSize::cozy, Finish::mat };
     stored.face.slotList.clear();
     stored.deck.clear();
-    stored.webSlides = {page("A")};
+    stored.webSlides = { page("A") };
     const DashSettings loaded = loadStored(writeJson(stored));
     EXPECT_EQ(loaded.look, stored.look);
     EXPECT_EQ(loaded.face, stored.face);
@@ -125,7 +125,7 @@ TEST(SettingsStoreTest, FoldingStopsAtTwelveCardsAndSkipsShownPages)
     const WebSlide a = page("A"), b = page("B"), c = page("C");
     DashSettings settings;
     settings.deck.assign(11, DeckCard::fromStarter(DeckCard::Starter::today));
-    settings.webSlides = {a, b, c};
+    settings.webSlides = { a, b, c };
     settings.foldWebSlidesIntoDeck();
     ASSERT_EQ(settings.deck.size(), 12u);
     EXPECT_EQ(settings.deck[11].web, a);
@@ -138,8 +138,8 @@ TEST(SettingsStoreTest, FoldingStopsAtTwelveCardsAndSkipsShownPages)
     DashSettings shown;
     DeckCard card = DeckCard::fromStarter(DeckCard::Starter::web);
     card.web = a;
-    shown.deck = {card};
-    shown.webSlides = {a};
+    shown.deck = { card };
+    shown.webSlides = { a };
     shown.foldWebSlidesIntoDeck();
     EXPECT_EQ(shown.deck.size(), 1u);
     EXPECT_TRUE(shown.webSlides.empty());
@@ -157,10 +157,10 @@ TEST(SettingsStoreTest, UnreadableDocumentIsSetAsideAndDefaultsTakeOver)
     Json badScreen = writeJson(richSettings());
     badScreen["screens"][0]["id"] = "Hall";
     const Row rows[] = {
-        {"member of the wrong type", dumpJson(badMember)},
-        {"one bad screen", dumpJson(badScreen)},
-        {"not JSON", QByteArray(R"({"tvHost":"192.0.2.5",)")},
-        {"not an object", QByteArray("[1,2]")},
+        { "member of the wrong type", dumpJson(badMember) },
+        { "one bad screen", dumpJson(badScreen) },
+        { "not JSON", QByteArray(R"({"tvHost":"192.0.2.5",)") },
+        { "not an object", QByteArray("[1,2]") },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -222,8 +222,8 @@ TEST(SettingsStoreTest, FailedSavesAreLoggedAndKeepTheStoredDocument)
     DashSettings badVeil = good;
     badVeil.glanceVeil = qInf(); // set around the checked setter
     DashSettings badPlace = good;
-    badPlace.place = WeatherPlace{QStringLiteral("Nowhere"), QString(), qQNaN(), 0};
-    for (const DashSettings& bad : {badVeil, badPlace}) {
+    badPlace.place = WeatherPlace { QStringLiteral("Nowhere"), QString(), qQNaN(), 0 };
+    for (const DashSettings& bad : { badVeil, badPlace }) {
         LogCapture log;
         EXPECT_FALSE(bad.save(store, false));
         ASSERT_EQ(log.lines().size(), 1);
@@ -259,12 +259,12 @@ TEST(SettingsStoreTest, AllWebPagesInUseInOrder)
     off.web = b;
     DeckCard notWeb = DeckCard::fromStarter(DeckCard::Starter::today);
     notWeb.web = b; // a page on a card of another style is not in use
-    settings.deck = {showsA, notWeb};
-    settings.webSlides = {a, b};
+    settings.deck = { showsA, notWeb };
+    settings.webSlides = { a, b };
     Channel::Dashboard own;
-    own.deck = std::vector<DeckCard>{showsA};
-    settings.channels = {Channel{Uuid::random(), QStringLiteral("Own"), Channel::Kind::dashboard(own), {}, {}},
-                         Channel{Uuid::random(), QStringLiteral("Plain"), Channel::Kind::dashboard(), {}, {}}};
+    own.deck = std::vector<DeckCard> { showsA };
+    settings.channels = { Channel { Uuid::random(), QStringLiteral("Own"), Channel::Kind::dashboard(own), {}, {} },
+        Channel { Uuid::random(), QStringLiteral("Plain"), Channel::Kind::dashboard(), {}, {} } };
     const auto pages = settings.allWebSlides();
     ASSERT_EQ(pages.size(), 4u);
     EXPECT_EQ(pages[0], a);

@@ -1,10 +1,10 @@
+#include "JsonTesting.h"
 #include "TessiroKorvel/model/Countdown.h"
 #include "TessiroKorvel/model/ICSSubscription.h"
 #include "TessiroKorvel/model/ImmichChoice.h"
 #include "TessiroKorvel/model/NewsFeed.h"
 #include "TessiroKorvel/model/WeatherPlace.h"
 #include "TessiroKorvel/model/WebSlide.h"
-#include "JsonTesting.h"
 
 using namespace korvel;
 using namespace korvel::testing;
@@ -51,17 +51,17 @@ TEST(SmallRecordsTest, StrictRecordsFailOnAnyMissingOrMistypedKey)
         std::string failingPath; // empty: decodes
     };
     const Row rows[] = {
-        {std::string(R"({"id":)") + id + R"(,"title":"Trip","date":1.5})", decodeError<Countdown>, ""},
-        {R"({"title":"Trip","date":1.5})", decodeError<Countdown>, "id"},
-        {std::string(R"({"id":)") + id + R"(,"title":"Trip","date":"2025-01-01"})", decodeError<Countdown>, "date"},
-        {std::string(R"({"id":)") + id + R"(,"name":"N","url":"u"})", decodeError<NewsFeed>, "enabled"},
-        {std::string(R"({"id":)") + id + R"(,"name":"N","url":"u","enabled":null})", decodeError<NewsFeed>,
-         "enabled"},
-        {R"({"id":"7","name":"Holiday"})", decodeError<ImmichChoice>, ""},
-        {R"({"id":7,"name":"Holiday"})", decodeError<ImmichChoice>, "id"},
-        {R"({"name":"Berlin","latitude":52.52,"longitude":13.405})", decodeError<WeatherPlace>, "detail"},
-        {R"({"name":"Berlin","detail":"","latitude":"52","longitude":13.405})", decodeError<WeatherPlace>,
-         "latitude"},
+        { std::string(R"({"id":)") + id + R"(,"title":"Trip","date":1.5})", decodeError<Countdown>, "" },
+        { R"({"title":"Trip","date":1.5})", decodeError<Countdown>, "id" },
+        { std::string(R"({"id":)") + id + R"(,"title":"Trip","date":"2025-01-01"})", decodeError<Countdown>, "date" },
+        { std::string(R"({"id":)") + id + R"(,"name":"N","url":"u"})", decodeError<NewsFeed>, "enabled" },
+        { std::string(R"({"id":)") + id + R"(,"name":"N","url":"u","enabled":null})", decodeError<NewsFeed>,
+            "enabled" },
+        { R"({"id":"7","name":"Holiday"})", decodeError<ImmichChoice>, "" },
+        { R"({"id":7,"name":"Holiday"})", decodeError<ImmichChoice>, "id" },
+        { R"({"name":"Berlin","latitude":52.52,"longitude":13.405})", decodeError<WeatherPlace>, "detail" },
+        { R"({"name":"Berlin","detail":"","latitude":"52","longitude":13.405})", decodeError<WeatherPlace>,
+            "latitude" },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -76,36 +76,38 @@ TEST(SmallRecordsTest, StrictRecordsFailOnAnyMissingOrMistypedKey)
 TEST(SmallRecordsTest, RecordsRoundTripInKeyOrder)
 {
     const QUuid id = *Uuid::fromText(u"0E5B4C1A-2B3C-4D5E-8F90-A1B2C3D4E5F6");
-    const WebSlide slide{id, QStringLiteral("Tide"), QStringLiteral("https://tides.example"), false, 90};
-    EXPECT_EQ(compact(slide), R"({"id":"0E5B4C1A-2B3C-4D5E-8F90-A1B2C3D4E5F6","name":"Tide",)"
-                              R"("url":"https://tides.example","enabled":false,"refreshMinutes":90})");
+    const WebSlide slide { id, QStringLiteral("Tide"), QStringLiteral("https://tides.example"), false, 90 };
+    EXPECT_EQ(compact(slide),
+        R"({"id":"0E5B4C1A-2B3C-4D5E-8F90-A1B2C3D4E5F6","name":"Tide",)"
+        R"("url":"https://tides.example","enabled":false,"refreshMinutes":90})");
     EXPECT_EQ(roundTrip(slide), slide);
 
-    const Countdown countdown{id, QStringLiteral("Holiday"), Moment::fromReference(789456123.456)};
-    EXPECT_EQ(compact(countdown), R"({"id":"0E5B4C1A-2B3C-4D5E-8F90-A1B2C3D4E5F6","title":"Holiday",)"
-                                  R"("date":789456123.456})");
+    const Countdown countdown { id, QStringLiteral("Holiday"), Moment::fromReference(789456123.456) };
+    EXPECT_EQ(compact(countdown),
+        R"({"id":"0E5B4C1A-2B3C-4D5E-8F90-A1B2C3D4E5F6","title":"Holiday",)"
+        R"("date":789456123.456})");
     EXPECT_EQ(roundTrip(countdown), countdown);
 
-    ICSSubscription feed{id, QString(), QStringLiteral("webcal://x"), true, true, QStringLiteral("#123456"), true};
+    ICSSubscription feed { id, QString(), QStringLiteral("webcal://x"), true, true, QStringLiteral("#123456"), true };
     EXPECT_EQ(roundTrip(feed), feed);
-    const NewsFeed news{id, QStringLiteral("N"), QStringLiteral("u"), false};
+    const NewsFeed news { id, QStringLiteral("N"), QStringLiteral("u"), false };
     EXPECT_EQ(roundTrip(news), news);
-    const WeatherPlace place{QStringLiteral("Berlin"), QStringLiteral("Germany"), 52.52, -0.1};
+    const WeatherPlace place { QStringLiteral("Berlin"), QStringLiteral("Germany"), 52.52, -0.1 };
     EXPECT_EQ(roundTrip(place), place);
-    EXPECT_NE(place, (WeatherPlace{place.name, place.detail, place.latitude, 0.1}));
+    EXPECT_NE(place, (WeatherPlace { place.name, place.detail, place.latitude, 0.1 }));
 }
 
 TEST(SmallRecordsTest, PlaceLabelsAndIdentity)
 {
-    const WeatherPlace berlin{QStringLiteral("Berlin"), QString(), 52.52, 13.405};
+    const WeatherPlace berlin { QStringLiteral("Berlin"), QString(), 52.52, 13.405 };
     EXPECT_EQ(berlin.label(), QStringLiteral("Berlin"));
     EXPECT_EQ(berlin.identityText(), QStringLiteral("52.52,13.405"));
-    const WeatherPlace quito{QStringLiteral("Quito"), QStringLiteral("Pichincha, Ecuador"), -0.1807, -78.4678};
+    const WeatherPlace quito { QStringLiteral("Quito"), QStringLiteral("Pichincha, Ecuador"), -0.1807, -78.4678 };
     EXPECT_EQ(quito.label(), QStringLiteral("Quito, Pichincha, Ecuador"));
     EXPECT_EQ(quito.identityText(), QStringLiteral("-0.1807,-78.4678"));
     EXPECT_TRUE(quito.hasFiniteCoordinates());
-    EXPECT_FALSE((WeatherPlace{QString(), QString(), qQNaN(), 0}).hasFiniteCoordinates());
-    EXPECT_FALSE((WeatherPlace{QString(), QString(), 0, qInf()}).hasFiniteCoordinates());
+    EXPECT_FALSE((WeatherPlace { QString(), QString(), qQNaN(), 0 }).hasFiniteCoordinates());
+    EXPECT_FALSE((WeatherPlace { QString(), QString(), 0, qInf() }).hasFiniteCoordinates());
 }
 
 TEST(SmallRecordsTest, ReadyMadeFeedsAreMadeOnce)
@@ -123,7 +125,8 @@ TEST(SmallRecordsTest, ReadyMadeFeedsAreMadeOnce)
 TEST(SmallRecordsTest, CountdownDaysAreCalendarDays)
 {
     const LocalCalendar calendar(QStringLiteral("Europe/Berlin"), QStringLiteral("de_DE"));
-    const auto at = [&](int month, int day, int hour, int minute) { return *calendar.date(2026, month, day, hour, minute); };
+    const auto at
+        = [&](int month, int day, int hour, int minute) { return *calendar.date(2026, month, day, hour, minute); };
     struct Row
     {
         Moment target;
@@ -131,13 +134,12 @@ TEST(SmallRecordsTest, CountdownDaysAreCalendarDays)
         std::optional<int> days;
     };
     const Row rows[] = {
-        {at(3, 10, 22, 0), at(3, 10, 9, 0), 0}, // later the same day
-        {at(3, 10, 9, 0), at(3, 10, 9, 0), 0},
-        {at(3, 11, 0, 0), at(3, 10, 23, 59), 1},
-        {at(3, 11, 23, 59), at(3, 10, 0, 0), 1},
-        {at(3, 9, 23, 59), at(3, 10, 0, 0), std::nullopt}, // the day before
-        {at(3, 30, 0, 30), at(3, 28, 12, 0), 2}, // over the clock change of 29 March
-        {at(10, 26, 0, 0), at(10, 24, 23, 0), 2}, // and back on 25 October
+        { at(3, 10, 22, 0), at(3, 10, 9, 0), 0 }, // later the same day
+        { at(3, 10, 9, 0), at(3, 10, 9, 0), 0 }, { at(3, 11, 0, 0), at(3, 10, 23, 59), 1 },
+        { at(3, 11, 23, 59), at(3, 10, 0, 0), 1 },
+        { at(3, 9, 23, 59), at(3, 10, 0, 0), std::nullopt }, // the day before
+        { at(3, 30, 0, 30), at(3, 28, 12, 0), 2 }, // over the clock change of 29 March
+        { at(10, 26, 0, 0), at(10, 24, 23, 0), 2 }, // and back on 25 October
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.target.sinceReference());

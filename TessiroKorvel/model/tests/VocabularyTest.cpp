@@ -1,3 +1,4 @@
+#include "JsonTesting.h"
 #include "TessiroKorvel/model/AppleTVPace.h"
 #include "TessiroKorvel/model/CardKind.h"
 #include "TessiroKorvel/model/CardTheme.h"
@@ -5,7 +6,6 @@
 #include "TessiroKorvel/model/SlideshowChoice.h"
 #include "TessiroKorvel/model/TessiroColor.h"
 #include "TessiroKorvel/model/WebSlide.h"
-#include "JsonTesting.h"
 
 using namespace korvel;
 using namespace korvel::testing;
@@ -18,9 +18,15 @@ TEST(VocabularyTest, ParsingIsExact)
         std::optional<CardKind> kind;
     };
     const Row rows[] = {
-        {u"glance12", CardKind::glance12}, {u"today", CardKind::today}, {u"web6", CardKind::web6},
-        {u"Glance1", std::nullopt},        {u"glance13", std::nullopt}, {u"", std::nullopt},
-        {u" today", std::nullopt},         {u"today ", std::nullopt},   {u"glance0", std::nullopt},
+        { u"glance12", CardKind::glance12 },
+        { u"today", CardKind::today },
+        { u"web6", CardKind::web6 },
+        { u"Glance1", std::nullopt },
+        { u"glance13", std::nullopt },
+        { u"", std::nullopt },
+        { u" today", std::nullopt },
+        { u"today ", std::nullopt },
+        { u"glance0", std::nullopt },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(QString::fromUtf16(row.text).toStdString());
@@ -48,8 +54,8 @@ TEST(VocabularyTest, NumberedRawTextsAreNotCaseNames)
         AppleTVPace pace;
         const char* label;
     };
-    for (Row row : {Row{AppleTVPace::tv, "As set on the TV"}, Row{AppleTVPace::automatic, "Auto"},
-                    Row{AppleTVPace::one, "1 min"}, Row{AppleTVPace::thirty, "30 min"}}) {
+    for (Row row : { Row { AppleTVPace::tv, "As set on the TV" }, Row { AppleTVPace::automatic, "Auto" },
+             Row { AppleTVPace::one, "1 min" }, Row { AppleTVPace::thirty, "30 min" } }) {
         EXPECT_EQ(row.pace.label(), QString::fromLatin1(row.label));
     }
 }
@@ -57,7 +63,7 @@ TEST(VocabularyTest, NumberedRawTextsAreNotCaseNames)
 TEST(VocabularyTest, EnumerationsReadOnlyTheirOwnTexts)
 {
     EXPECT_EQ(decode<TessiroColor>("\"plum\""), TessiroColor::plum);
-    for (const char* bad : {"\"Plum\"", "\"crimson\"", "3", "null", "[\"plum\"]"}) {
+    for (const char* bad : { "\"Plum\"", "\"crimson\"", "3", "null", "[\"plum\"]" }) {
         SCOPED_TRACE(bad);
         EXPECT_TRUE(decodeError<TessiroColor>(bad).has_value());
     }
@@ -76,16 +82,16 @@ TEST(VocabularyTest, CardKindTitlesSymbolsAndGroups)
         std::optional<int> position;
     };
     const Row rows[] = {
-        {CardKind::today, "Today", "list.bullet.rectangle", false, false, false, std::nullopt},
-        {CardKind::todo, "To-do", "checklist", false, false, false, std::nullopt},
-        {CardKind::week, "Week ahead", "calendar", false, false, false, std::nullopt},
-        {CardKind::photo, "Photo + date", "photo", false, false, false, std::nullopt},
-        {CardKind::glance1, "Card 1", "rectangle.lefthalf.inset.filled", true, false, false, 1},
-        {CardKind::glance10, "Card 10", "rectangle.lefthalf.inset.filled", true, false, false, 10},
-        {CardKind::picture6, "Photo 6", "photo.fill", false, true, false, 6},
-        {CardKind::web1, "Web slide 1", "globe", false, false, true, 1},
-        {CardKind::web2, "Web slide 2", "globe", false, false, true, 2},
-        {CardKind::web6, "Web slide 6", "globe", false, false, true, 6},
+        { CardKind::today, "Today", "list.bullet.rectangle", false, false, false, std::nullopt },
+        { CardKind::todo, "To-do", "checklist", false, false, false, std::nullopt },
+        { CardKind::week, "Week ahead", "calendar", false, false, false, std::nullopt },
+        { CardKind::photo, "Photo + date", "photo", false, false, false, std::nullopt },
+        { CardKind::glance1, "Card 1", "rectangle.lefthalf.inset.filled", true, false, false, 1 },
+        { CardKind::glance10, "Card 10", "rectangle.lefthalf.inset.filled", true, false, false, 10 },
+        { CardKind::picture6, "Photo 6", "photo.fill", false, true, false, 6 },
+        { CardKind::web1, "Web slide 1", "globe", false, false, true, 1 },
+        { CardKind::web2, "Web slide 2", "globe", false, false, true, 2 },
+        { CardKind::web6, "Web slide 6", "globe", false, false, true, 6 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.title);
@@ -121,8 +127,9 @@ TEST(VocabularyTest, RefreshLabels)
         int minutes;
         const char* label;
     };
-    for (Row row : {Row{30, "Every 30 min"}, Row{59, "Every 59 min"}, Row{60, "Every 1 h"}, Row{90, "Every 1 h"},
-                    Row{119, "Every 1 h"}, Row{120, "Every 2 h"}, Row{1440, "Every 24 h"}}) {
+    for (Row row :
+        { Row { 30, "Every 30 min" }, Row { 59, "Every 59 min" }, Row { 60, "Every 1 h" }, Row { 90, "Every 1 h" },
+            Row { 119, "Every 1 h" }, Row { 120, "Every 2 h" }, Row { 1440, "Every 24 h" } }) {
         SCOPED_TRACE(row.minutes);
         EXPECT_EQ(WebSlide::paceLabel(row.minutes), QString::fromLatin1(row.label));
     }

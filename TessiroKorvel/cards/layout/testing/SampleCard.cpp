@@ -30,7 +30,7 @@ void grain(QPainter& p, QSizeF size)
     specks.reserve(size_t(n));
     for (long long i = 0; i < n; ++i) {
         const double x = next() * size.width(), y = next() * size.height();
-        specks.push_back({QRectF(x, y, 2.2, 2.2), next() > 0.5 ? white : black});
+        specks.push_back({ QRectF(x, y, 2.2, 2.2), next() > 0.5 ? white : black });
     }
     fillSpecks(p, specks);
 }
@@ -62,43 +62,56 @@ View sampleCard(const SampleCardOptions& options)
 {
     const QColor ink = Qt::white, secondary = withOpacity(Qt::white, 0.82);
     const QColor shadow = withOpacity(Qt::black, 0.45);
-    const char* titles[] = {"Dentist appointment with the whole family before school", "Swim class",
-        "Dinner at Grandma's", "Soccer practice", "Book club", "Call the plumber about the kitchen tap"};
+    const char* titles[] = { "Dentist appointment with the whole family before school", "Swim class",
+        "Dinner at Grandma's", "Soccer practice", "Book club", "Call the plumber about the kitchen tap" };
     std::vector<View> rows;
     for (int i = 0; i < std::clamp(options.rows, 1, 6); ++i) {
-        rows.push_back(
-            HStack(VAlign::center, 34,
-                {Text(QString("%1:%2").arg(9 + i).arg(i * 15 % 60, 2, 10, QChar('0')))
-                        .font(Font::system(50, Font::Weight::medium).monospacedDigit())
-                        .foreground(secondary)
-                        .lineLimit(1)
-                        .frame(270, std::nullopt, Alignment::trailing()),
-                    Circle().fill(QColor("#FF8B7E")).overlay(Circle().stroke(withOpacity(Qt::white, 0.35), 2)).frame(26, 26),
-                    Text(titles[i]).font(Font::system(62, Font::Weight::medium)).foreground(ink).lineLimit(1)})
-                .shadow(shadow, 10, 0, 3)
-                .tag("line"));
+        rows.push_back(HStack(VAlign::center, 34,
+            { Text(QString("%1:%2").arg(9 + i).arg(i * 15 % 60, 2, 10, QChar('0')))
+                    .font(Font::system(50, Font::Weight::medium).monospacedDigit())
+                    .foreground(secondary)
+                    .lineLimit(1)
+                    .frame(270, std::nullopt, Alignment::trailing()),
+                Circle()
+                    .fill(QColor("#FF8B7E"))
+                    .overlay(Circle().stroke(withOpacity(Qt::white, 0.35), 2))
+                    .frame(26, 26),
+                Text(titles[i]).font(Font::system(62, Font::Weight::medium)).foreground(ink).lineLimit(1) })
+                           .shadow(shadow, 10, 0, 3)
+                           .tag("line"));
     }
-    rows.push_back(Text("+ 3 more").font(Font::system(46)).foreground(secondary).padding(Edge::leading, 364).shadow(shadow, 10, 0, 3));
+    rows.push_back(Text("+ 3 more")
+                       .font(Font::system(46))
+                       .foreground(secondary)
+                       .padding(Edge::leading, 364)
+                       .shadow(shadow, 10, 0, 3));
     std::vector<View> weather;
-    for (const char* n : {"sun.max.fill", "cloud.sun.fill", "cloud.rain.fill", "cloud.bolt.rain.fill", "moon.stars.fill"})
-        weather.push_back(Symbol(n, 60).palette({QColor("#F1F3F6"), QColor("#FFD27F")}));
+    for (const char* n :
+        { "sun.max.fill", "cloud.sun.fill", "cloud.rain.fill", "cloud.bolt.rain.fill", "moon.stars.fill" })
+        weather.push_back(Symbol(n, 60).palette({ QColor("#F1F3F6"), QColor("#FFD27F") }));
     const View content = VStack(HAlign::leading, 0,
-        {HStack(VAlign::top,
-             {VStack(HAlign::leading, 4,
-                  {Text("Wednesday").font(Font::system(132, Font::Weight::semibold, Font::Design::serif)).foreground(ink),
-                      Text("December 16").font(Font::system(52)).foreground(secondary)})
-                     .shadow(shadow, 10, 0, 3),
-                 Spacer(40), HStack(VAlign::center, 12, weather).tag("badge").padding(Edge::top, 14)}),
-            Rectangle().fill(withOpacity(Qt::white, 0.30)).frame(std::nullopt, 3).padding(Edge::top, 40).padding(Edge::bottom, 46),
+        { HStack(VAlign::top,
+              { VStack(HAlign::leading, 4,
+                    { Text("Wednesday")
+                            .font(Font::system(132, Font::Weight::semibold, Font::Design::serif))
+                            .foreground(ink),
+                        Text("December 16").font(Font::system(52)).foreground(secondary) })
+                      .shadow(shadow, 10, 0, 3),
+                  Spacer(40), HStack(VAlign::center, 12, weather).tag("badge").padding(Edge::top, 14) }),
+            Rectangle()
+                .fill(withOpacity(Qt::white, 0.30))
+                .frame(std::nullopt, 3)
+                .padding(Edge::top, 40)
+                .padding(Edge::bottom, 46),
             VStack(HAlign::leading, 30, rows), Spacer(0),
             HStack(VAlign::lastTextBaseline,
-                {Text("12 days until Spring break").font(Font::system(38, Font::Weight::medium)).foreground(ink),
-                    Spacer(24), Text("Updated 7:30").font(Font::system(30)).foreground(secondary)})
-                .tag("footer")})
-                              .padding(EdgeInsets {100, 120, 60, 120});
-    std::vector<View> layers {Fill(Qt::black), Image(options.photo).resizable().scaledToFill().frame(1920, 1080).clipped(),
-        Fill(withOpacity(Qt::black, 0.42)),
-        Fill(LinearGradient::evenly({withOpacity(Qt::black, 0.28), Qt::transparent, withOpacity(Qt::black, 0.3)}))};
+                { Text("12 days until Spring break").font(Font::system(38, Font::Weight::medium)).foreground(ink),
+                    Spacer(24), Text("Updated 7:30").font(Font::system(30)).foreground(secondary) })
+                .tag("footer") })
+                             .padding(EdgeInsets { 100, 120, 60, 120 });
+    std::vector<View> layers { Fill(Qt::black),
+        Image(options.photo).resizable().scaledToFill().frame(1920, 1080).clipped(), Fill(withOpacity(Qt::black, 0.42)),
+        Fill(LinearGradient::evenly({ withOpacity(Qt::black, 0.28), Qt::transparent, withOpacity(Qt::black, 0.3) })) };
     if (options.grain)
         layers.push_back(Canvas(grain));
     layers.push_back(content);

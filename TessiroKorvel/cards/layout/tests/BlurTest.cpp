@@ -43,10 +43,10 @@ TEST(BlurTest, OpaqueBlurStaysOpaqueToTheEdges)
             picture.setPixel(x, y, (x / 40 + y / 40) % 2 ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
     const QImage out = opaqueBlur(picture, 72);
     ASSERT_EQ(out.size(), picture.size());
-    for (QPoint p : {QPoint(0, 0), QPoint(639, 0), QPoint(0, 359), QPoint(639, 359), QPoint(320, 0)})
+    for (QPoint p : { QPoint(0, 0), QPoint(639, 0), QPoint(0, 359), QPoint(639, 359), QPoint(320, 0) })
         EXPECT_EQ(qAlpha(out.pixel(p)), 255) << p.x() << "," << p.y();
     // A checkerboard this finely blurred is an even grey everywhere.
-    for (QPoint p : {QPoint(320, 180), QPoint(5, 5), QPoint(600, 300)}) {
+    for (QPoint p : { QPoint(320, 180), QPoint(5, 5), QPoint(600, 300) }) {
         const int g = qGray(out.pixel(p));
         EXPECT_GT(g, 90) << p.x() << "," << p.y();
         EXPECT_LT(g, 165) << p.x() << "," << p.y();

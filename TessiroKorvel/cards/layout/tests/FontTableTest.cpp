@@ -37,21 +37,21 @@ TEST(FontTableTest, FacesResolveToTheirRowsFile)
     using W = Font::Weight;
     using D = Font::Design;
     const Row rows[] = {
-        {Font::named("Futura-Bold", 40), "opentype/league-spartan/LeagueSpartan-Bold.otf"},
-        {Font::named("AvenirNext-DemiBold", 40), "opentype/league-spartan/LeagueSpartan-SemiBold.otf"},
-        {Font::named("AmericanTypewriter", 40), "opentype/courier-prime/Courier Prime.otf"},
-        {Font::named("AmericanTypewriter-Semibold", 40), "opentype/courier-prime/Courier Prime Bold.otf"},
-        {Font::named("Pommely-Regular", 40), "opentype/comic-neue/ComicNeue-Bold.otf"},
-        {Font::named("Tallicot-Regular", 40), "opentype/comic-neue/ComicNeue-Regular.otf"},
-        {Font::system(40, W::semibold), "opentype/inter/Inter-SemiBold.otf"},
-        {Font::system(40, W::black), "opentype/inter/Inter-Black.otf"},
+        { Font::named("Futura-Bold", 40), "opentype/league-spartan/LeagueSpartan-Bold.otf" },
+        { Font::named("AvenirNext-DemiBold", 40), "opentype/league-spartan/LeagueSpartan-SemiBold.otf" },
+        { Font::named("AmericanTypewriter", 40), "opentype/courier-prime/Courier Prime.otf" },
+        { Font::named("AmericanTypewriter-Semibold", 40), "opentype/courier-prime/Courier Prime Bold.otf" },
+        { Font::named("Pommely-Regular", 40), "opentype/comic-neue/ComicNeue-Bold.otf" },
+        { Font::named("Tallicot-Regular", 40), "opentype/comic-neue/ComicNeue-Regular.otf" },
+        { Font::system(40, W::semibold), "opentype/inter/Inter-SemiBold.otf" },
+        { Font::system(40, W::black), "opentype/inter/Inter-Black.otf" },
         // Nearest weight of the design, the heavier on a tie.
-        {Font::system(40, W::semibold, D::serif), "truetype/noto/NotoSerif-Bold.ttf"},
-        {Font::system(40, W::medium, D::serif), "truetype/noto/NotoSerif-Regular.ttf"},
-        {Font::system(40, W::semibold, D::rounded), "truetype/quicksand/Quicksand-Bold.ttf"},
-        {Font::system(40, W::thin, D::rounded), "truetype/quicksand/Quicksand-Light.ttf"},
+        { Font::system(40, W::semibold, D::serif), "truetype/noto/NotoSerif-Bold.ttf" },
+        { Font::system(40, W::medium, D::serif), "truetype/noto/NotoSerif-Regular.ttf" },
+        { Font::system(40, W::semibold, D::rounded), "truetype/quicksand/Quicksand-Bold.ttf" },
+        { Font::system(40, W::thin, D::rounded), "truetype/quicksand/Quicksand-Light.ttf" },
         // A face nobody listed draws in the system font.
-        {Font::named("Helvetica-Oblique", 40), "opentype/inter/Inter-Regular.otf"},
+        { Font::named("Helvetica-Oblique", 40), "opentype/inter/Inter-Regular.otf" },
     };
     const FontTable& table = FontTable::shared();
     for (const Row& row : rows) {

@@ -9,7 +9,10 @@ using namespace korvel::layout;
 
 namespace {
 
-View box(double w, double h) { return Rectangle().frame(w, h); }
+View box(double w, double h)
+{
+    return Rectangle().frame(w, h);
+}
 
 } // namespace
 
@@ -21,11 +24,11 @@ TEST(FrameLayoutTest, FixedFramePlacesItsChildByAlignment)
         QPointF origin;
     };
     const Row rows[] = {
-        {Alignment::topLeading(), {0, 0}},
-        {Alignment::center(), {40, 25}},
-        {Alignment::trailing(), {80, 25}},
-        {Alignment::bottomTrailing(), {80, 50}},
-        {Alignment::bottom(), {40, 50}},
+        { Alignment::topLeading(), { 0, 0 } },
+        { Alignment::center(), { 40, 25 } },
+        { Alignment::trailing(), { 80, 25 } },
+        { Alignment::bottomTrailing(), { 80, 50 } },
+        { Alignment::bottom(), { 40, 50 } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(QString("%1,%2").arg(int(row.alignment.h)).arg(int(row.alignment.v)).toStdString());
@@ -52,11 +55,11 @@ TEST(FrameLayoutTest, FlexibleFrameRanges)
     };
     const Row rows[] = {
         // A fixed 40 × 20 child in frames with ranges.
-        {"max infinity takes the offer", {.maxWidth = infinity}, {300, 100}, {300, 20}},
-        {"max caps the offer", {.maxWidth = 120}, {300, 100}, {120, 20}},
-        {"min raises a small offer", {.minWidth = 80}, {50, 100}, {80, 20}},
-        {"min below the child keeps the child", {.minWidth = 10}, {50, 100}, {40, 20}},
-        {"height range", {.minHeight = 30, .maxHeight = 60}, {300, 100}, {40, 60}},
+        { "max infinity takes the offer", { .maxWidth = infinity }, { 300, 100 }, { 300, 20 } },
+        { "max caps the offer", { .maxWidth = 120 }, { 300, 100 }, { 120, 20 } },
+        { "min raises a small offer", { .minWidth = 80 }, { 50, 100 }, { 80, 20 } },
+        { "min below the child keeps the child", { .minWidth = 10 }, { 50, 100 }, { 40, 20 } },
+        { "height range", { .minHeight = 30, .maxHeight = 60 }, { 300, 100 }, { 40, 60 } },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -64,16 +67,19 @@ TEST(FrameLayoutTest, FlexibleFrameRanges)
         EXPECT_EQ(r.rootFrame().size(), row.expected);
     }
     // Unspecified offer: the ideal size is the ideal width when given, else the child's.
-    const LayoutResult ideal(HStack({box(40, 20).frame(FlexFrame {.idealWidth = 90, .maxWidth = infinity}).tag("f")})
-                                 .fixedSize(),
+    const LayoutResult ideal(
+        HStack({ box(40, 20).frame(FlexFrame { .idealWidth = 90, .maxWidth = infinity }).tag("f") }).fixedSize(),
         QSizeF(500, 100));
     EXPECT_DOUBLE_EQ(ideal.frame("f")->width(), 90);
 }
 
 TEST(FrameLayoutTest, CaptionBoxPressedToTheTrailingEdge)
 {
-    const LayoutResult r(Text("short").font(Font::system(26)).lineLimit(1).tag("caption").frame(
-                             FlexFrame {.maxWidth = 330, .alignment = Alignment::trailing()}),
+    const LayoutResult r(Text("short")
+                             .font(Font::system(26))
+                             .lineLimit(1)
+                             .tag("caption")
+                             .frame(FlexFrame { .maxWidth = 330, .alignment = Alignment::trailing() }),
         QSizeF(500, 100));
     EXPECT_DOUBLE_EQ(r.rootFrame().width(), 330);
     EXPECT_NEAR(r.frame("caption")->right(), r.rootFrame().right(), 1e-6);
@@ -81,7 +87,8 @@ TEST(FrameLayoutTest, CaptionBoxPressedToTheTrailingEdge)
 
 TEST(FrameLayoutTest, PaddingPerEdge)
 {
-    const LayoutResult r(box(10, 10).tag("child").padding(EdgeInsets {1, 2, 3, 4}).padding(Edge::top | Edge::bottom, 5),
+    const LayoutResult r(
+        box(10, 10).tag("child").padding(EdgeInsets { 1, 2, 3, 4 }).padding(Edge::top | Edge::bottom, 5),
         QSizeF(100, 100));
     EXPECT_EQ(r.rootFrame().size(), QSizeF(16, 24));
     EXPECT_EQ(r.frame("child")->topLeft() - r.rootFrame().topLeft(), QPointF(2, 6));
@@ -89,15 +96,17 @@ TEST(FrameLayoutTest, PaddingPerEdge)
 
 TEST(FrameLayoutTest, PaddedStackKeepsItsInsetInsideAnAlignedFrame)
 {
-    const LayoutResult column(VStack(HAlign::leading, 0, {box(10, 10).tag("child")})
-                                  .padding(EdgeInsets {30, 120, 0, 0})
-                                  .frame(FlexFrame {.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading()}),
+    const LayoutResult column(
+        VStack(HAlign::leading, 0, { box(10, 10).tag("child") })
+            .padding(EdgeInsets { 30, 120, 0, 0 })
+            .frame(FlexFrame { .maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading() }),
         QSizeF(400, 100));
     EXPECT_EQ(column.frame("child")->topLeft(), QPointF(120, 30));
 
-    const LayoutResult row(HStack(VAlign::top, 0, {box(10, 10).tag("child")})
-                               .padding(EdgeInsets {30, 120, 0, 0})
-                               .frame(FlexFrame {.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading()}),
+    const LayoutResult row(
+        HStack(VAlign::top, 0, { box(10, 10).tag("child") })
+            .padding(EdgeInsets { 30, 120, 0, 0 })
+            .frame(FlexFrame { .maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading() }),
         QSizeF(400, 100));
     EXPECT_EQ(row.frame("child")->topLeft(), QPointF(120, 30));
 }
@@ -133,9 +142,10 @@ TEST(FrameLayoutTest, PictureScaledToFillIsCroppedCentred)
 
 TEST(FrameLayoutTest, FirstThatFitsFallsBackToTheNextOption)
 {
-    const View options = FirstThatFits({HStack(VAlign::center, 34, {box(200, 10).tag("one"), box(200, 10).tag("two")}),
-                                           box(200, 10).tag("single"), Empty()},
-        Axis::horizontal);
+    const View options
+        = FirstThatFits({ HStack(VAlign::center, 34, { box(200, 10).tag("one"), box(200, 10).tag("two") }),
+                            box(200, 10).tag("single"), Empty() },
+            Axis::horizontal);
     const LayoutResult both(options, QSizeF(500, 50));
     EXPECT_EQ(both.count("two"), 1);
     const LayoutResult first(options, QSizeF(300, 50));
@@ -149,13 +159,15 @@ TEST(FrameLayoutTest, FirstThatFitsFallsBackToTheNextOption)
 TEST(FrameLayoutTest, SizeReaderBuildsFromTheSizeItIsGiven)
 {
     QSizeF seen;
-    const LayoutResult r(VStack(HAlign::leading, 0, {box(300, 40), SizeReader([&seen](QSizeF size) {
-        seen = size;
-        std::vector<View> cells;
-        for (int i = 0; i < 7; ++i)
-            cells.push_back(Rectangle().frame(size.width() / 7, size.height()).tag("cell"));
-        return HStack(VAlign::top, 0, cells);
-    })}).frame(700, 400),
+    const LayoutResult r(VStack(HAlign::leading, 0,
+                             { box(300, 40), SizeReader([&seen](QSizeF size) {
+                                  seen = size;
+                                  std::vector<View> cells;
+                                  for (int i = 0; i < 7; ++i)
+                                      cells.push_back(Rectangle().frame(size.width() / 7, size.height()).tag("cell"));
+                                  return HStack(VAlign::top, 0, cells);
+                              }) })
+                             .frame(700, 400),
         QSizeF(700, 400));
     EXPECT_EQ(seen, QSizeF(700, 360));
     ASSERT_EQ(r.count("cell"), 7);
@@ -166,15 +178,16 @@ TEST(FrameLayoutTest, SizeReaderBuildsFromTheSizeItIsGiven)
 TEST(FrameLayoutTest, OffsetMovesWithoutChangingLayout)
 {
     // A tag inside the offset reports where the view is drawn.
-    const LayoutResult r(HStack(VAlign::top, 0, {box(10, 10).tag("moved").offset(5, 7), box(10, 10).tag("next")}),
-        QSizeF(20, 10));
+    const LayoutResult r(
+        HStack(VAlign::top, 0, { box(10, 10).tag("moved").offset(5, 7), box(10, 10).tag("next") }), QSizeF(20, 10));
     EXPECT_EQ(r.frame("moved")->topLeft(), QPointF(5, 7));
     EXPECT_EQ(r.frame("next")->topLeft(), QPointF(10, 0));
 }
 
 TEST(FrameLayoutTest, OverlayAndBackgroundAreOfferedThePrimarySize)
 {
-    const LayoutResult r(box(80, 30).overlay(Rectangle().tag("over")).background(Circle().tag("under"), Alignment::leading()),
+    const LayoutResult r(
+        box(80, 30).overlay(Rectangle().tag("over")).background(Circle().tag("under"), Alignment::leading()),
         QSizeF(200, 200));
     EXPECT_EQ(r.rootFrame().size(), QSizeF(80, 30));
     EXPECT_EQ(r.frame("over")->size(), QSizeF(80, 30));
@@ -188,9 +201,9 @@ TEST(FrameLayoutTest, EnvironmentReaderSeesTheValueAnAncestorSet)
         double gap;
     };
     const View v = EnvironmentReader([](const Environment& env) {
-        const double gap = env.valueOr(Palette {1}).gap;
+        const double gap = env.valueOr(Palette { 1 }).gap;
         return box(gap, gap).tag("box");
     });
     EXPECT_EQ(LayoutResult(v, QSizeF(100, 100)).frame("box")->width(), 1);
-    EXPECT_EQ(LayoutResult(v.environment(Palette {42}), QSizeF(100, 100)).frame("box")->width(), 42);
+    EXPECT_EQ(LayoutResult(v.environment(Palette { 42 }), QSizeF(100, 100)).frame("box")->width(), 42);
 }

@@ -14,25 +14,31 @@ using namespace korvel::layout;
 
 namespace {
 
-QColor at(const QImage& img, double x, double y) { return QColor(img.pixel(int(x), int(y))); }
+QColor at(const QImage& img, double x, double y)
+{
+    return QColor(img.pixel(int(x), int(y)));
+}
 
-int brightness(const QColor& c) { return (c.red() + c.green() + c.blue()) / 3; }
+int brightness(const QColor& c)
+{
+    return (c.red() + c.green() + c.blue()) / 3;
+}
 
 // A white board of `size` points with `content` centred on it.
 QImage board(const View& content, QSizeF size, double scale)
 {
-    return render(ZStack({Fill(Qt::white), content}), size, scale);
+    return render(ZStack({ Fill(Qt::white), content }), size, scale);
 }
 
 } // namespace
 
 TEST(RenderTest, ShadowsAreNotClippedByTheirNodesFrame)
 {
-    for (double scale : {1.0, 2.0}) {
+    for (double scale : { 1.0, 2.0 }) {
         SCOPED_TRACE(scale);
         // A 60 × 60 white square, its shadow 10 points down, inside a frame of its own size.
         const View square = Fill(Qt::white).frame(60, 60).shadow(withOpacity(Qt::black, 0.45), 10, 0, 10).frame(60, 60);
-        const QImage img = board(ZStack({Fill(QColor(0xee, 0xee, 0xee)), square}), QSizeF(200, 200), scale);
+        const QImage img = board(ZStack({ Fill(QColor(0xee, 0xee, 0xee)), square }), QSizeF(200, 200), scale);
         EXPECT_EQ(img.size(), QSize(int(200 * scale), int(200 * scale)));
         // The square's own pixels are white, the shadow darkens the board below its frame
         // (y 130…), and far away the board is untouched.
@@ -50,8 +56,8 @@ TEST(RenderTest, ShadowsAreNotClippedByTheirNodesFrame)
 TEST(RenderTest, GroupShadowFollowsTheTextNotTheFrame)
 {
     const View label = Text("Tuesday").font(Font::system(60, Font::Weight::bold)).foreground(Qt::white);
-    const QImage img = board(
-        label.shadow(Qt::black, 6, 0, 0).frame(400, 100, Alignment::leading()), QSizeF(400, 100), 1);
+    const QImage img
+        = board(label.shadow(Qt::black, 6, 0, 0).frame(400, 100, Alignment::leading()), QSizeF(400, 100), 1);
     // Dark around the letters, white in the empty right part of the frame.
     int dark = 0;
     for (int x = 0; x < 250; ++x)
@@ -62,17 +68,18 @@ TEST(RenderTest, GroupShadowFollowsTheTextNotTheFrame)
 
 TEST(RenderTest, LinearAndRadialGradients)
 {
-    const QImage linear = render(Fill(LinearGradient::evenly({Qt::red, Qt::green, Qt::blue})), QSizeF(10, 100), 1);
+    const QImage linear = render(Fill(LinearGradient::evenly({ Qt::red, Qt::green, Qt::blue })), QSizeF(10, 100), 1);
     EXPECT_GT(at(linear, 5, 1).red(), 240);
     EXPECT_GT(at(linear, 5, 50).green(), 240);
     EXPECT_GT(at(linear, 5, 98).blue(), 240);
     // Stops as given, with clear at the end: over white the bottom shows the board.
-    const QImage fade = board(Fill(LinearGradient {{{Qt::black, 0}, {Qt::transparent, 1}}}), QSizeF(10, 100), 1);
+    const QImage fade
+        = board(Fill(LinearGradient { { { Qt::black, 0 }, { Qt::transparent, 1 } } }), QSizeF(10, 100), 1);
     EXPECT_LT(brightness(at(fade, 5, 1)), 10);
     EXPECT_GT(brightness(at(fade, 5, 98)), 245);
 
     RadialGradient g;
-    g.stops = {{Qt::yellow, 0}, {Qt::transparent, 1}};
+    g.stops = { { Qt::yellow, 0 }, { Qt::transparent, 1 } };
     g.startRadius = 20;
     g.endRadius = 50;
     const QImage radial = board(Fill(g), QSizeF(120, 120), 1);
@@ -85,10 +92,11 @@ TEST(RenderTest, LargeTextDrawsWhereItIsLaidOutAtEveryScale)
 {
     // Card text at scale 2 is far above the size Qt caches glyphs at; it must still show,
     // with the same ink at every scale, inside its frame.
-    const View heading = Text("Wednesday").font(Font::system(132, Font::Weight::semibold, Font::Design::serif))
+    const View heading = Text("Wednesday")
+                             .font(Font::system(132, Font::Weight::semibold, Font::Design::serif))
                              .foreground(Qt::black)
                              .tag("t");
-    const LayoutResult layout(ZStack({Fill(Qt::white), heading}), QSizeF(800, 240));
+    const LayoutResult layout(ZStack({ Fill(Qt::white), heading }), QSizeF(800, 240));
     const QRectF frame = *layout.frame("t");
     auto ink = [&](double scale, QRectF* box) {
         const QImage img = layout.render(scale);
@@ -109,7 +117,7 @@ TEST(RenderTest, LargeTextDrawsWhereItIsLaidOutAtEveryScale)
     EXPECT_GT(one, 255 * 5000.0);
     EXPECT_NEAR(two / one, 1, 0.03);
     EXPECT_NEAR(small / one, 1, 0.05);
-    for (const QRectF& box : {box1, box2, box3}) {
+    for (const QRectF& box : { box1, box2, box3 }) {
         EXPECT_TRUE(frame.adjusted(-2, -2, 2, 2).contains(box)) << box.x() << "," << box.y() << " " << box.width();
         EXPECT_GT(box.width(), frame.width() * 0.9);
     }
@@ -123,8 +131,8 @@ TEST(RenderTest, OpaqueBlurKeepsItsEdgesSolid)
         for (int x = 100; x < 200; ++x)
             halves.setPixel(x, y, qRgb(255, 255, 255));
     const View pic = Image(halves).resizable().frame(200, 200);
-    const QImage opaque = render(ZStack({Fill(Qt::red), pic.blur(12, true)}), QSizeF(200, 200), 2);
-    const QImage soft = render(ZStack({Fill(Qt::red), pic.blur(12, false)}), QSizeF(200, 200), 2);
+    const QImage opaque = render(ZStack({ Fill(Qt::red), pic.blur(12, true) }), QSizeF(200, 200), 2);
+    const QImage soft = render(ZStack({ Fill(Qt::red), pic.blur(12, false) }), QSizeF(200, 200), 2);
     // The seam turns grey either way.
     const QColor seam = at(opaque, 200, 200);
     EXPECT_GT(brightness(seam), 90);
@@ -159,7 +167,7 @@ TEST(RenderTest, OpacityMirroringRotationAndBrightness)
     EXPECT_NEAR(brightness(at(half, 5, 5)), 128, 2);
 
     // The red left half, mirrored about the middle, lands on the right.
-    const View halves = HStack(VAlign::center, 0, {Fill(Qt::red), Fill(Qt::blue)}).frame(100, 20);
+    const View halves = HStack(VAlign::center, 0, { Fill(Qt::red), Fill(Qt::blue) }).frame(100, 20);
     const QImage mirrored = render(halves.scaleEffect(-1, 1), QSizeF(100, 20), 1);
     EXPECT_EQ(at(mirrored, 10, 10), QColor(Qt::blue));
     EXPECT_EQ(at(mirrored, 90, 10), QColor(Qt::red));
@@ -180,7 +188,8 @@ TEST(RenderTest, CanvasDrawsInPointsFromItsCorner)
         EXPECT_EQ(size, QSizeF(40, 30));
         p.fillRect(QRectF(0, 0, 10, 10), Qt::black);
     });
-    const QImage img = board(HStack(VAlign::top, 0, {Fill(Qt::white).frame(20, 30), canvas.frame(40, 30)}), QSizeF(60, 30), 2);
+    const QImage img
+        = board(HStack(VAlign::top, 0, { Fill(Qt::white).frame(20, 30), canvas.frame(40, 30) }), QSizeF(60, 30), 2);
     EXPECT_EQ(brightness(at(img, 41, 1)), 0); // the canvas starts at 20 points = 40 pixels
     EXPECT_EQ(brightness(at(img, 39, 1)), 255);
     EXPECT_EQ(brightness(at(img, 61, 21)), 255);
@@ -197,7 +206,7 @@ TEST(RenderTest, StrokesInsideAndAcrossTheOutline)
     // Dashes leave gaps along the line.
     StrokeStyle dashed;
     dashed.lineWidth = 4;
-    dashed.dash = {10, 10};
+    dashed.dash = { 10, 10 };
     const QImage dashes = board(Rectangle().stroke(Qt::black, dashed).frame(100, 20), QSizeF(100, 20), 1);
     int gaps = 0;
     for (int x = 5; x < 95; ++x)
@@ -219,7 +228,7 @@ TEST(RenderTest, PictureDrawnWithNearestNeighbourKeepsHardEdges)
 TEST(RenderTest, WeatherSymbolLayersTakeThePaletteColours)
 {
     const QColor cloud(0x8E, 0x99, 0xA6), sun(0xF5, 0xB3, 0x35);
-    const QImage img = board(Symbol("cloud.sun.fill", 100).palette({cloud, sun, sun}), QSizeF(100, 100), 1);
+    const QImage img = board(Symbol("cloud.sun.fill", 100).palette({ cloud, sun, sun }), QSizeF(100, 100), 1);
     EXPECT_EQ(at(img, 30, 78), cloud); // the cloud's body
     EXPECT_EQ(at(img, 64, 10), sun); // the sun's top ray
     EXPECT_EQ(at(img, 2, 2), QColor(Qt::white));
@@ -243,12 +252,15 @@ TEST(RenderTest, SeparateTreesRenderInParallelAsTheyDoAlone)
     auto tree = [](int i) {
         std::vector<View> rows;
         for (int r = 0; r < 6; ++r)
-            rows.push_back(HStack(VAlign::center, 20, {Circle().fill(Qt::red).frame(20, 20),
-                                                      Text(QString("Row %1 of card %2").arg(r).arg(i)).font(Font::system(40)).lineLimit(1)})
-                    .shadow(withOpacity(Qt::black, 0.45), 10, 0, 3));
-        return ZStack({Fill(QColor("#FBF4E8")), VStack(HAlign::leading, 20, rows).padding(40),
-            Symbol("cloud.bolt.rain.fill", 80).palette({Qt::gray, Qt::yellow}).frame(FlexFrame {.maxWidth = infinity,
-                .maxHeight = infinity, .alignment = Alignment::topTrailing()})});
+            rows.push_back(HStack(VAlign::center, 20,
+                { Circle().fill(Qt::red).frame(20, 20),
+                    Text(QString("Row %1 of card %2").arg(r).arg(i)).font(Font::system(40)).lineLimit(1) })
+                               .shadow(withOpacity(Qt::black, 0.45), 10, 0, 3));
+        return ZStack({ Fill(QColor("#FBF4E8")), VStack(HAlign::leading, 20, rows).padding(40),
+            Symbol("cloud.bolt.rain.fill", 80)
+                .palette({ Qt::gray, Qt::yellow })
+                .frame(FlexFrame {
+                    .maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topTrailing() }) });
     };
     const int n = 4;
     std::vector<QImage> alone(n), together(n);

@@ -11,7 +11,7 @@ using namespace korvel::testing;
 
 TEST(SampleRenderTest, DrawsACardHeadlessToPng)
 {
-    const LayoutResult layout(sampleCard({samplePhoto(1600, 1200)}), QSizeF(1920, 1080));
+    const LayoutResult layout(sampleCard({ samplePhoto(1600, 1200) }), QSizeF(1920, 1080));
     // Geometry first: four lines, the badge under the top margin, the footer at the bottom.
     ASSERT_EQ(layout.count("line"), 4);
     EXPECT_NEAR(layout.frame("badge")->top(), 100 + 14, 1e-6);
@@ -21,7 +21,8 @@ TEST(SampleRenderTest, DrawsACardHeadlessToPng)
 
     // KORVEL_SAMPLE_DIR keeps the picture for a person to look at; otherwise it goes
     // to the test's own cache folder, which is removed afterwards.
-    const QString dir = qEnvironmentVariable("KORVEL_SAMPLE_DIR", qEnvironmentVariable("XDG_CACHE_HOME", QDir::tempPath()));
+    const QString dir
+        = qEnvironmentVariable("KORVEL_SAMPLE_DIR", qEnvironmentVariable("XDG_CACHE_HOME", QDir::tempPath()));
     const QString file = dir + QStringLiteral("/sample-card.png");
     ASSERT_TRUE(layout.render(1100.0 / 1920).save(file));
     QImageReader reader(file);

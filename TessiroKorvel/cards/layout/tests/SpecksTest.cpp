@@ -12,8 +12,8 @@ std::vector<Speck> grid()
 {
     std::vector<Speck> specks;
     for (int i = 0; i < 40; ++i)
-        specks.push_back({QRectF(5 + (i % 8) * 12.3, 5 + (i / 8) * 11.7, 2.2, 2.2),
-            i % 2 ? QColor(255, 255, 255, 120) : QColor(0, 0, 0, 200)});
+        specks.push_back({ QRectF(5 + (i % 8) * 12.3, 5 + (i / 8) * 11.7, 2.2, 2.2),
+            i % 2 ? QColor(255, 255, 255, 120) : QColor(0, 0, 0, 200) });
     return specks;
 }
 
@@ -43,7 +43,7 @@ QImage drawn(QImage::Format format, bool throughPainter, bool clipLeftHalf)
 
 TEST(SpecksTest, StampedSpecksMatchThePaintersEllipses)
 {
-    for (QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+    for (QImage::Format format : { QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied }) {
         SCOPED_TRACE(int(format));
         const QImage stamped = drawn(format, false, false);
         const QImage painted = drawn(format, true, false);
@@ -87,16 +87,16 @@ TEST(SpecksTest, LaterSpeckLiesOnTopWhereTheyOverlap)
         QRectF second;
     };
     const Case cases[] = {
-        {"later one to the left", QRectF(6, 2, 8, 8), QRectF(2, 2, 8, 8)},
-        {"later one above", QRectF(2, 6, 8, 8), QRectF(2, 2, 8, 8)},
-        {"later one below", QRectF(2, 2, 8, 8), QRectF(2, 6, 8, 8)},
+        { "later one to the left", QRectF(6, 2, 8, 8), QRectF(2, 2, 8, 8) },
+        { "later one above", QRectF(2, 6, 8, 8), QRectF(2, 2, 8, 8) },
+        { "later one below", QRectF(2, 2, 8, 8), QRectF(2, 6, 8, 8) },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QImage img(16, 16, QImage::Format_RGB32);
         img.fill(QColor(128, 128, 128));
         QPainter p(&img);
-        fillSpecks(p, {{c.first, blue}, {c.second, red}});
+        fillSpecks(p, { { c.first, blue }, { c.second, red } });
         p.end();
         const QPoint overlap = (c.first & c.second).center().toPoint();
         EXPECT_EQ(img.pixelColor(overlap), red);

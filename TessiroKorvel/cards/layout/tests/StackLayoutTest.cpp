@@ -8,10 +8,16 @@ using namespace korvel::layout;
 
 namespace {
 
-View box(double w, double h) { return Rectangle().frame(w, h); }
+View box(double w, double h)
+{
+    return Rectangle().frame(w, h);
+}
 
 // A text that takes exactly `w` points of ideal width: a flexible rectangle capped at w.
-View flexible(double maxW, double h) { return Rectangle().frame(FlexFrame {.maxWidth = maxW, .minHeight = h, .maxHeight = h}); }
+View flexible(double maxW, double h)
+{
+    return Rectangle().frame(FlexFrame { .maxWidth = maxW, .minHeight = h, .maxHeight = h });
+}
 
 const Font body = Font::system(20);
 
@@ -21,8 +27,8 @@ TEST(StackLayoutTest, FixedChildTextAndSpacerShareTheRow)
 {
     auto row = [](double width) {
         return LayoutResult(HStack(VAlign::center, 0,
-                                {box(100, 20).tag("fixed"), Text("Hello world").font(body).lineLimit(1).tag("text"),
-                                    Spacer(20).tag("spacer")})
+                                { box(100, 20).tag("fixed"), Text("Hello world").font(body).lineLimit(1).tag("text"),
+                                    Spacer(20).tag("spacer") })
                                 .frame(width, 40),
             QSizeF(width, 40));
     };
@@ -54,13 +60,14 @@ TEST(StackLayoutTest, FixedChildTextAndSpacerShareTheRow)
 TEST(StackLayoutTest, LeastFlexibleChildrenAreSizedFirst)
 {
     // Two flexible children share what the rigid one leaves, equally.
-    const LayoutResult r(HStack(VAlign::center, 10, {flexible(infinity, 10).tag("a"), box(80, 10), flexible(infinity, 10).tag("b")}),
+    const LayoutResult r(
+        HStack(VAlign::center, 10, { flexible(infinity, 10).tag("a"), box(80, 10), flexible(infinity, 10).tag("b") }),
         QSizeF(500, 10));
     EXPECT_NEAR(r.frame("a")->width(), (500 - 20 - 80) / 2.0, 1e-6);
     EXPECT_NEAR(r.frame("b")->width(), (500 - 20 - 80) / 2.0, 1e-6);
     // A capped child that needs less than its share gives the rest to the other.
-    const LayoutResult capped(HStack(VAlign::center, 0, {flexible(50, 10).tag("a"), flexible(infinity, 10).tag("b")}),
-        QSizeF(500, 10));
+    const LayoutResult capped(
+        HStack(VAlign::center, 0, { flexible(50, 10).tag("a"), flexible(infinity, 10).tag("b") }), QSizeF(500, 10));
     EXPECT_NEAR(capped.frame("a")->width(), 50, 1e-6);
     EXPECT_NEAR(capped.frame("b")->width(), 450, 1e-6);
 }
@@ -68,7 +75,7 @@ TEST(StackLayoutTest, LeastFlexibleChildrenAreSizedFirst)
 TEST(StackLayoutTest, LayoutPriorityIsServedFirst)
 {
     const LayoutResult r(HStack(VAlign::center, 0,
-                             {flexible(infinity, 10).tag("low"), flexible(300, 10).layoutPriority(1).tag("high")}),
+                             { flexible(infinity, 10).tag("low"), flexible(300, 10).layoutPriority(1).tag("high") }),
         QSizeF(400, 10));
     EXPECT_NEAR(r.frame("high")->width(), 300, 1e-6);
     EXPECT_NEAR(r.frame("low")->width(), 100, 1e-6);
@@ -76,8 +83,9 @@ TEST(StackLayoutTest, LayoutPriorityIsServedFirst)
 
 TEST(StackLayoutTest, SpacerPushesTheFooterToTheBottom)
 {
-    const LayoutResult r(VStack(HAlign::leading, 0, {box(200, 100).tag("header"), Spacer(0), box(300, 40).tag("footer")})
-                             .frame(FlexFrame {.maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading()}),
+    const LayoutResult r(
+        VStack(HAlign::leading, 0, { box(200, 100).tag("header"), Spacer(0), box(300, 40).tag("footer") })
+            .frame(FlexFrame { .maxWidth = infinity, .maxHeight = infinity, .alignment = Alignment::topLeading() }),
         QSizeF(600, 500));
     EXPECT_DOUBLE_EQ(r.frame("header")->top(), 0);
     EXPECT_DOUBLE_EQ(r.frame("footer")->bottom(), 500);
@@ -91,9 +99,9 @@ TEST(StackLayoutTest, CrossAxisAlignment)
         HAlign alignment;
         double expectedLeft;
     };
-    for (Row row : {Row {HAlign::leading, 0}, Row {HAlign::center, 50}, Row {HAlign::trailing, 100}}) {
+    for (Row row : { Row { HAlign::leading, 0 }, Row { HAlign::center, 50 }, Row { HAlign::trailing, 100 } }) {
         SCOPED_TRACE(int(row.alignment));
-        const LayoutResult r(VStack(row.alignment, 0, {box(200, 10), box(100, 10).tag("small")}), QSizeF(200, 20));
+        const LayoutResult r(VStack(row.alignment, 0, { box(200, 10), box(100, 10).tag("small") }), QSizeF(200, 20));
         EXPECT_DOUBLE_EQ(r.frame("small")->left(), row.expectedLeft);
     }
     struct VRow
@@ -101,24 +109,25 @@ TEST(StackLayoutTest, CrossAxisAlignment)
         VAlign alignment;
         double expectedTop;
     };
-    for (VRow row : {VRow {VAlign::top, 0}, VRow {VAlign::center, 15}, VRow {VAlign::bottom, 30}}) {
+    for (VRow row : { VRow { VAlign::top, 0 }, VRow { VAlign::center, 15 }, VRow { VAlign::bottom, 30 } }) {
         SCOPED_TRACE(int(row.alignment));
-        const LayoutResult r(HStack(row.alignment, 0, {box(10, 40), box(10, 10).tag("small")}), QSizeF(20, 40));
+        const LayoutResult r(HStack(row.alignment, 0, { box(10, 40), box(10, 10).tag("small") }), QSizeF(20, 40));
         EXPECT_DOUBLE_EQ(r.frame("small")->top(), row.expectedTop);
     }
 }
 
 TEST(StackLayoutTest, EmptyChildrenTakeNoSpacing)
 {
-    const LayoutResult r(VStack(HAlign::leading, 30, {box(10, 10), View(), Empty(), box(10, 10).tag("second")}),
-        QSizeF(10, 100));
+    const LayoutResult r(
+        VStack(HAlign::leading, 30, { box(10, 10), View(), Empty(), box(10, 10).tag("second") }), QSizeF(10, 100));
     EXPECT_DOUBLE_EQ(r.rootFrame().height(), 50);
     EXPECT_DOUBLE_EQ(r.frame("second")->top() - r.rootFrame().top(), 40);
 }
 
 TEST(StackLayoutTest, ZStackLayersAlignedAndSizedToTheLargest)
 {
-    const LayoutResult r(ZStack(Alignment::bottomTrailing(), {box(100, 60), box(20, 10).tag("badge")}), QSizeF(100, 60));
+    const LayoutResult r(
+        ZStack(Alignment::bottomTrailing(), { box(100, 60), box(20, 10).tag("badge") }), QSizeF(100, 60));
     EXPECT_EQ(r.rootFrame().size(), QSizeF(100, 60));
     EXPECT_EQ(*r.frame("badge"), QRectF(80, 50, 20, 10));
 }
@@ -128,15 +137,16 @@ TEST(StackLayoutTest, FiveEventLinesAndAMoreLineFitInTheList)
     // The shape of a card list: rows with spacing, the footer pushed down by a spacer.
     std::vector<View> rows;
     for (int i = 0; i < 5; ++i)
-        rows.push_back(HStack(VAlign::center, 34, {Text("9:00").font(body), Circle().fill(Qt::red).frame(26, 26),
-                                                     Text("Event").font(body).lineLimit(1)})
-                .tag("line"));
+        rows.push_back(HStack(VAlign::center, 34,
+            { Text("9:00").font(body), Circle().fill(Qt::red).frame(26, 26), Text("Event").font(body).lineLimit(1) })
+                           .tag("line"));
     rows.push_back(Text("+ 3 more").font(body).padding(Edge::leading, 364).tag("more"));
     // The rule spans the column, so the column is as wide as the card's margins allow.
     const View rule = Rectangle().frame(std::nullopt, 3);
-    const LayoutResult r(VStack(HAlign::leading, 0, {rule, VStack(HAlign::leading, 30, rows), Spacer(0), box(100, 30).tag("footer")})
-                             .padding(EdgeInsets {100, 120, 60, 120})
-                             .frame(1920, 1080),
+    const LayoutResult r(
+        VStack(HAlign::leading, 0, { rule, VStack(HAlign::leading, 30, rows), Spacer(0), box(100, 30).tag("footer") })
+            .padding(EdgeInsets { 100, 120, 60, 120 })
+            .frame(1920, 1080),
         QSizeF(1920, 1080));
     ASSERT_EQ(r.count("line"), 5);
     const auto lines = r.frames("line");

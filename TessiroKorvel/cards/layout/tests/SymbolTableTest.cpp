@@ -24,7 +24,7 @@ QSet<QString> modelSymbolNames()
     for (korvel::Complication c : korvel::Complication::allCases())
         names.insert(c.symbolName());
     for (int code = -2; code <= 101; ++code)
-        for (bool day : {true, false})
+        for (bool day : { true, false })
             names.insert(korvel::weatherSymbolName(code, day));
     names.insert(QStringLiteral("sunrise.fill"));
     names.insert(QStringLiteral("sunset.fill"));
@@ -66,10 +66,23 @@ TEST(SymbolTableTest, WeatherSymbolsAreDrawnInLayersThatNeverTouch)
         size_t layers;
     };
     const Row rows[] = {
-        {"sun.max.fill", 1}, {"moon.fill", 1}, {"cloud.fill", 1}, {"moon.stars.fill", 2}, {"cloud.sun.fill", 2},
-        {"cloud.moon.fill", 2}, {"cloud.fog.fill", 2}, {"cloud.drizzle.fill", 2}, {"cloud.sleet.fill", 2},
-        {"cloud.rain.fill", 2}, {"cloud.heavyrain.fill", 2}, {"cloud.snow.fill", 2}, {"cloud.sun.rain.fill", 3},
-        {"cloud.moon.rain.fill", 3}, {"cloud.bolt.rain.fill", 3}, {"sunrise.fill", 2}, {"sunset.fill", 2},
+        { "sun.max.fill", 1 },
+        { "moon.fill", 1 },
+        { "cloud.fill", 1 },
+        { "moon.stars.fill", 2 },
+        { "cloud.sun.fill", 2 },
+        { "cloud.moon.fill", 2 },
+        { "cloud.fog.fill", 2 },
+        { "cloud.drizzle.fill", 2 },
+        { "cloud.sleet.fill", 2 },
+        { "cloud.rain.fill", 2 },
+        { "cloud.heavyrain.fill", 2 },
+        { "cloud.snow.fill", 2 },
+        { "cloud.sun.rain.fill", 3 },
+        { "cloud.moon.rain.fill", 3 },
+        { "cloud.bolt.rain.fill", 3 },
+        { "sunrise.fill", 2 },
+        { "sunset.fill", 2 },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -16,7 +16,10 @@ double ascentOf(const Font& f)
     return FontTable::shared().lineMetrics(f).ascent;
 }
 
-double idealWidth(const Text& t) { return LayoutResult(t, QSizeF(10000, 1000)).rootFrame().width(); }
+double idealWidth(const Text& t)
+{
+    return LayoutResult(t, QSizeF(10000, 1000)).rootFrame().width();
+}
 
 const QString ellipsis = QString(QChar(0x2026));
 const QString longTitle = QStringLiteral("Dentist appointment with the whole family before school");
@@ -27,9 +30,10 @@ TEST(TextLayoutTest, BaselineAlignmentAcrossFontSizes)
 {
     const Font big = Font::system(104, Font::Weight::semibold, Font::Design::serif);
     const Font small = Font::system(50);
-    for (VAlign guide : {VAlign::firstTextBaseline, VAlign::lastTextBaseline}) {
+    for (VAlign guide : { VAlign::firstTextBaseline, VAlign::lastTextBaseline }) {
         SCOPED_TRACE(int(guide));
-        const LayoutResult r(HStack(guide, 26, {Text("March").font(big).tag("month"), Text("2026").font(small).tag("year")}),
+        const LayoutResult r(
+            HStack(guide, 26, { Text("March").font(big).tag("month"), Text("2026").font(small).tag("year") }),
             QSizeF(1000, 300));
         const double monthBaseline = r.frame("month")->top() + ascentOf(big);
         const double yearBaseline = r.frame("year")->top() + ascentOf(small);
@@ -44,30 +48,32 @@ TEST(TextLayoutTest, LastBaselineOfAWrappedTextAndFirstOfANested)
     // A two-line text beside a one-line one: last baselines meet on the second line.
     const double twoLines = idealWidth(Text("Tomorrow morning").font(f)) * 0.75;
     const LayoutResult last(HStack(VAlign::lastTextBaseline, 10,
-                                {Text("Tomorrow morning").font(f).frame(twoLines, std::nullopt).tag("wrapped"),
-                                    Text("x").font(f).tag("single")}),
+                                { Text("Tomorrow morning").font(f).frame(twoLines, std::nullopt).tag("wrapped"),
+                                    Text("x").font(f).tag("single") }),
         QSizeF(400, 400));
     ASSERT_EQ(last.textsWithin(*last.frame("wrapped")).size(), 2u);
     EXPECT_NEAR(last.frame("single")->top(), last.textsWithin(*last.frame("wrapped"))[1].frame.top(), 1e-6);
     // A stack's first baseline is its first text's, so nested stacks line up too.
-    const LayoutResult nested(HStack(VAlign::firstTextBaseline, 10,
-                                  {VStack(HAlign::leading, 4, {Text("Tmrw").font(Font::system(58)).tag("label"),
-                                                                  Text("16").font(f)}),
-                                      Text("9:00").font(f).tag("time")}),
+    const LayoutResult nested(
+        HStack(VAlign::firstTextBaseline, 10,
+            { VStack(HAlign::leading, 4, { Text("Tmrw").font(Font::system(58)).tag("label"), Text("16").font(f) }),
+                Text("9:00").font(f).tag("time") }),
         QSizeF(400, 400));
-    EXPECT_NEAR(nested.frame("label")->top() + ascentOf(Font::system(58)),
-        nested.frame("time")->top() + ascentOf(f), 1e-6);
+    EXPECT_NEAR(
+        nested.frame("label")->top() + ascentOf(Font::system(58)), nested.frame("time")->top() + ascentOf(f), 1e-6);
 }
 
 TEST(TextLayoutTest, CustomBaselineGuideForADot)
 {
     // A dot whose bottom edge lies 2 points below the text baseline.
     const Font f = Font::system(46);
-    const LayoutResult r(HStack(VAlign::firstTextBaseline, 16,
-                             {Circle().frame(22, 22).alignmentGuide(VAlign::firstTextBaseline,
-                                                              [](const Dimensions& d) { return d.height - 2; })
-                                     .tag("dot"),
-                                 Text("All day").font(f).tag("time")}),
+    const LayoutResult r(
+        HStack(VAlign::firstTextBaseline, 16,
+            { Circle()
+                    .frame(22, 22)
+                    .alignmentGuide(VAlign::firstTextBaseline, [](const Dimensions& d) { return d.height - 2; })
+                    .tag("dot"),
+                Text("All day").font(f).tag("time") }),
         QSizeF(400, 200));
     EXPECT_NEAR(r.frame("dot")->bottom(), r.frame("time")->top() + ascentOf(f) + 2, 1e-6);
 }
@@ -82,8 +88,8 @@ TEST(TextLayoutTest, TailAndMiddleTruncationFitTheWidth)
         bool keepsStart;
         bool keepsEnd;
     };
-    for (Row row : {Row {TruncationMode::tail, true, false}, Row {TruncationMode::middle, true, true},
-             Row {TruncationMode::head, false, true}}) {
+    for (Row row : { Row { TruncationMode::tail, true, false }, Row { TruncationMode::middle, true, true },
+             Row { TruncationMode::head, false, true } }) {
         SCOPED_TRACE(int(row.mode));
         const LayoutResult r(
             Text(longTitle).font(f).lineLimit(1).truncationMode(row.mode).tag("t").frame(full / 2, std::nullopt),
@@ -134,16 +140,18 @@ TEST(TextLayoutTest, LineLimitWrapsThenCutsTheLastLine)
         size_t lines;
         bool cut;
     };
-    for (Row row : {Row {1, 1, true}, Row {2, 2, true}, Row {0, 3, false}}) {
+    for (Row row : { Row { 1, 1, true }, Row { 2, 2, true }, Row { 0, 3, false } }) {
         SCOPED_TRACE(row.limit);
-        const LayoutResult r(Text(longTitle).font(f).lineLimit(row.limit).frame(width, std::nullopt), QSizeF(width, 1000));
+        const LayoutResult r(
+            Text(longTitle).font(f).lineLimit(row.limit).frame(width, std::nullopt), QSizeF(width, 1000));
         ASSERT_EQ(r.texts().size(), row.lines);
         EXPECT_EQ(r.texts().back().text.endsWith(ellipsis), row.cut);
         for (const auto& line : r.texts())
             EXPECT_LE(line.frame.width(), width + 1e-3);
     }
     // The line limit set on a stack reaches every text inside it.
-    const LayoutResult env(VStack({Text(longTitle).font(f)}).lineLimit(1).frame(width, std::nullopt), QSizeF(width, 1000));
+    const LayoutResult env(
+        VStack({ Text(longTitle).font(f) }).lineLimit(1).frame(width, std::nullopt), QSizeF(width, 1000));
     EXPECT_EQ(env.texts().size(), 1u);
 }
 
@@ -165,8 +173,8 @@ TEST(TextLayoutTest, MonospacedDigitsGiveEqualWidths)
     // Inter's proportional 1 is narrower than its 0.
     EXPECT_LT(idealWidth(Text("11:11").font(f)), idealWidth(Text("00:00").font(f)));
     // Equal within Qt's 1/64-point spacing steps.
-    EXPECT_NEAR(idealWidth(Text("11:11").font(f.monospacedDigit())), idealWidth(Text("00:00").font(f.monospacedDigit())),
-        0.1);
+    EXPECT_NEAR(
+        idealWidth(Text("11:11").font(f.monospacedDigit())), idealWidth(Text("00:00").font(f.monospacedDigit())), 0.1);
     EXPECT_NEAR(idealWidth(Text("1").font(f.monospacedDigit())), idealWidth(Text("8").font(f.monospacedDigit())), 0.1);
 }
 
@@ -178,7 +186,7 @@ TEST(TextLayoutTest, TrackingAndUpperCase)
     EXPECT_NEAR(tracked - plain, 2.5 * 9, 0.5);
     const LayoutResult upper(Text("Coming up").font(f).textCase(TextCase::upper), QSizeF(500, 100));
     EXPECT_EQ(upper.texts()[0].text, "COMING UP");
-    const LayoutResult viaEnv(VStack({Text("Nights away").font(f)}).textCase(TextCase::upper), QSizeF(500, 100));
+    const LayoutResult viaEnv(VStack({ Text("Nights away").font(f) }).textCase(TextCase::upper), QSizeF(500, 100));
     EXPECT_EQ(viaEnv.texts()[0].text, "NIGHTS AWAY");
 }
 
@@ -186,8 +194,8 @@ TEST(TextLayoutTest, MultilineAlignmentWithinTheText)
 {
     const Font f = Font::system(30);
     const double width = idealWidth(Text("aaaa bbbbbbbbbbbb").font(f)) - 5;
-    const LayoutResult r(Text("aaaa bbbbbbbbbbbb").font(f).multilineTextAlignment(HAlign::trailing).tag("t"),
-        QSizeF(width, 500));
+    const LayoutResult r(
+        Text("aaaa bbbbbbbbbbbb").font(f).multilineTextAlignment(HAlign::trailing).tag("t"), QSizeF(width, 500));
     ASSERT_EQ(r.texts().size(), 2u);
     EXPECT_NEAR(r.texts()[0].frame.right(), r.frame("t")->right(), 1e-6);
     EXPECT_NEAR(r.texts()[1].frame.right(), r.frame("t")->right(), 1e-6);
