@@ -1,20 +1,27 @@
-# make test  — install missing Debian packages, build with sanitizers, run every test
+# make test  — install missing Debian packages, check the format, build with sanitizers, run every test
 # make run   — install missing Debian packages, build, start Korvel
 # make bench — build optimised and run the benchmarks
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps test run bench build-test build-run clean
+.PHONY: deps check test run bench build-test build-run clean
 
 deps:
 	@./scripts/install-deps.sh
 
-build-test: deps
-	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVEL_SANITIZE=ON $(CMAKE_FLAGS)
-	cmake --build build -j $(JOBS)
+check: deps
+	./scripts/check-format.sh
 
-test: build-test
-	cd build && ctest --output-on-failure -j $(JOBS)
+build-test: deps
+	@start=$$(date +%s); \
+	cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVEL_SANITIZE=ON $(CMAKE_FLAGS) && \
+	cmake --build build -j $(JOBS) && \
+	echo "Build: $$(( $$(date +%s) - start )) s"
+
+test: check build-test
+	@start=$$(date +%s); \
+	cd build && ctest --output-on-failure -j $(JOBS); status=$$?; \
+	echo "Tests: $$(( $$(date +%s) - start )) s"; exit $$status
 
 build-run: deps
 	cmake -S . -B build-run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVEL_TESTS=OFF $(CMAKE_FLAGS)
