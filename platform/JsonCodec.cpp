@@ -103,13 +103,74 @@ QByteArray dumpJson(const Json& json)
     return QByteArray(text.data(), qsizetype(text.size()));
 }
 
-Json parseJson(const QByteArray& text)
+namespace {
+
+// A first pass that only counts nesting, so no deep value is ever built.
+class DepthCheck
 {
+public:
+    explicit DepthCheck(int maxDepth)
+        : m_maxDepth(maxDepth)
+    {
+    }
+
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(Json::number_integer_t) { return true; }
+    bool number_unsigned(Json::number_unsigned_t) { return true; }
+    bool number_float(Json::number_float_t, const Json::string_t&) { return true; }
+    bool string(Json::string_t&) { return true; }
+    bool binary(Json::binary_t&) { return true; }
+    bool key(Json::string_t&) { return true; }
+    bool start_object(std::size_t) { return enter(); }
+    bool end_object() { return leave(); }
+    bool start_array(std::size_t) { return enter(); }
+    bool end_array() { return leave(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&)
+    {
+        // Syntax errors are reported by the real parse, with their offset.
+        return false;
+    }
+
+    bool tooDeep() const { return m_tooDeep; }
+
+private:
+    bool enter()
+    {
+        if (++m_depth <= m_maxDepth)
+            return true;
+        m_tooDeep = true;
+        return false;
+    }
+    bool leave()
+    {
+        --m_depth;
+        return true;
+    }
+
+    int m_maxDepth;
+    int m_depth = 0;
+    bool m_tooDeep = false;
+};
+
+} // namespace
+
+Json parseJson(std::string_view text, int maxDepth)
+{
+    DepthCheck check(maxDepth);
+    Json::sax_parse(text.begin(), text.end(), &check, nlohmann::detail::input_format_t::json, true, false);
+    if (check.tooDeep())
+        throw JsonError(JsonError::Kind::dataCorrupted, std::string(),
+            "The JSON text nests deeper than " + std::to_string(maxDepth) + " levels.");
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::parse_error& error) {
         throw JsonError(JsonError::Kind::dataCorrupted, std::string(),
             "The text is not valid JSON (at byte " + std::to_string(error.byte) + ").");
+    } catch (const Json::exception& error) {
+        // Numbers such as 1e400 fail here, outside the syntax errors.
+        throw JsonError(JsonError::Kind::dataCorrupted, std::string(),
+            "The JSON text holds a value that cannot be read (error " + std::to_string(error.id) + ").");
     }
 }
 

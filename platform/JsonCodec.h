@@ -191,8 +191,23 @@ template <class T> Json writeJson(const T& value)
 
 // Compact text, as stored documents are written.
 QByteArray dumpJson(const Json& json);
-// Parses JSON text. A syntax error becomes a JsonError that gives the byte
-// offset but none of the text, which may be the user's data.
-Json parseJson(const QByteArray& text);
+// Nothing the program reads nests deeper than a handful of levels; a deeper
+// document is refused before any value is built, since every later copy,
+// comparison or dump of it would recurse once per level.
+inline constexpr int maxJsonDepth = 64;
+
+// Parses JSON text: the one reader of stored documents and of everything a peer
+// sends. Every failure (syntax, a number out of range, nesting deeper than
+// `maxDepth`) becomes a JsonError that gives the byte offset but none of the
+// text, which may be the user's data.
+Json parseJson(std::string_view text, int maxDepth = maxJsonDepth);
+inline Json parseJson(const QByteArray& text, int maxDepth = maxJsonDepth)
+{
+    return parseJson(std::string_view(text.constData(), std::size_t(text.size())), maxDepth);
+}
+inline Json parseJson(const char* text, int maxDepth = maxJsonDepth)
+{
+    return parseJson(std::string_view(text), maxDepth);
+}
 
 } // namespace korvel

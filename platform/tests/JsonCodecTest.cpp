@@ -123,6 +123,34 @@ TEST(JsonCodecTest, SyntaxErrorsDoNotRepeatTheText)
     }
 }
 
+TEST(JsonCodecTest, HostileTextsFailAsJsonErrors)
+{
+    struct Row
+    {
+        const char* name;
+        QByteArray text;
+    };
+    const Row rows[] = {
+        { "number out of range", R"({"unknown":1e400})" },
+        { "negative number out of range", "[-1e999]" },
+        { "arrays 100,000 deep", QByteArray(100000, '[') + QByteArray(100000, ']') },
+        { "objects 100,000 deep", QByteArray("{\"a\":").repeated(100000) + "1" + QByteArray(100000, '}') },
+        { "unterminated and deep", QByteArray(100000, '[') },
+        { "one level too deep", QByteArray(maxJsonDepth + 1, '[') + QByteArray(maxJsonDepth + 1, ']') },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        try {
+            parseJson(row.text);
+            ADD_FAILURE() << "parse did not fail";
+        } catch (const JsonError& error) {
+            EXPECT_EQ(error.kind(), JsonError::Kind::dataCorrupted);
+        }
+    }
+    const QByteArray deepest = QByteArray(maxJsonDepth, '[') + QByteArray(maxJsonDepth, ']');
+    EXPECT_NO_THROW(parseJson(deepest));
+}
+
 TEST(JsonCodecTest, ParsedObjectsKeepTheirKeyOrder)
 {
     const QByteArray text(R"({"b":1,"a":{"z":[1.5,"x",null],"y":false}})");
