@@ -1,6 +1,6 @@
 #include "platform/SupportFolder.h"
 #include "platform/AtomicFile.h"
-#include "platform/tests/LogCapture.h"
+#include "platform/testing/LogCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,7 +55,7 @@ TEST(SupportFolderTest, AtomicWriteReplacesTheWholeFile)
 TEST(SupportFolderTest, FailedAtomicWriteIsLoggedAndKeepsWhatWasThere)
 {
     QTemporaryDir root;
-    test::LogCapture log;
+    korvel::testing::LogCapture log;
 
     // The parent is a file, so nothing can be created in it.
     const QString blocker = root.filePath(QStringLiteral("blocker"));

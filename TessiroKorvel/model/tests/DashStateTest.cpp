@@ -1,5 +1,5 @@
 #include "TessiroKorvel/model/DashState.h"
-#include "platform/tests/LogCapture.h"
+#include "platform/testing/LogCapture.h"
 
 #include <QDir>
 #include <QFile>
@@ -168,7 +168,7 @@ TEST_F(DashStateTest, BadEntryEmptiesOnlyItsOwnMap)
 {
     write("state.json", R"({"host": "tv", "screens": {"A": {"appliedAt": "soon"}},
                             "frames": {"B": {"currentSet": ["MY_F1"]}}})");
-    test::LogCapture log;
+    korvel::testing::LogCapture log;
     DashState state = load();
     ASSERT_EQ(log.problems().size(), 1);
     EXPECT_TRUE(log.problems().first().contains(QStringLiteral("screens")));
@@ -207,7 +207,7 @@ TEST_F(DashStateTest, UnreadableFileIsKeptAsideBeforeTheFirstSave)
     ASSERT_EQ(state, DashState());
 
     state.lastSummary = QStringLiteral("Kitchen: 2 cards");
-    test::LogCapture log;
+    korvel::testing::LogCapture log;
     ASSERT_TRUE(save(state));
     EXPECT_EQ(read("state.json.unreadable"), original);
     EXPECT_EQ(load(), state);
@@ -227,7 +227,7 @@ TEST_F(DashStateTest, FailedSaveIsLoggedAndKeepsTheOldFile)
     // The folder cannot be made: a file stands in its place.
     write("blocker", "not a folder");
     const SupportFolder blocked = SupportFolder::at(path("blocker"));
-    test::LogCapture log;
+    korvel::testing::LogCapture log;
     EXPECT_FALSE(fullRecord().save(blocked));
     EXPECT_FALSE(log.problems().isEmpty());
     EXPECT_EQ(read("blocker"), QByteArray("not a folder"));

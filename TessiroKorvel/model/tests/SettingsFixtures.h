@@ -2,9 +2,6 @@
 
 #include "TessiroKorvel/model/DashSettings.h"
 
-#include <QLoggingCategory>
-#include <QStringList>
-
 namespace korvel::testing {
 
 // A settings value with every field away from its default and every optional set.
@@ -99,27 +96,5 @@ inline DashSettings richSettings()
     s.glanceFaces = { { QStringLiteral("glance4"), GlanceFace() } };
     return s;
 }
-
-// Collects what the program logs under "Korvel" while it lives.
-class LogCapture
-{
-public:
-    LogCapture()
-    {
-        s_lines = QStringList();
-        m_previous = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-    const QStringList& lines() const { return s_lines; }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext& context, const QString& message)
-    {
-        if (context.category && QByteArray(context.category) == "Korvel")
-            s_lines << message;
-    }
-    static inline QStringList s_lines;
-    QtMessageHandler m_previous;
-};
 
 } // namespace korvel::testing

@@ -4,6 +4,7 @@
 #include "TessiroKorvel/model/SandboxTestFlag.h"
 #include "platform/IniKeyValueStore.h"
 #include "platform/MemoryKeyValueStore.h"
+#include "platform/testing/LogCapture.h"
 
 using namespace korvel;
 using namespace korvel::testing;
@@ -169,9 +170,9 @@ TEST(SettingsStoreTest, UnreadableDocumentIsSetAsideAndDefaultsTakeOver)
         const DashSettings loaded = loadStored(row.stored, store);
         EXPECT_EQ(loaded, DashSettings::defaults());
         EXPECT_EQ(store.data(QStringLiteral("dash.settings.unreadable")), row.stored);
-        ASSERT_EQ(log.lines().size(), 1);
-        EXPECT_TRUE(log.lines()[0].contains(QStringLiteral("dash.settings.unreadable")));
-        EXPECT_FALSE(log.lines()[0].contains(QStringLiteral("192.0.2.5"))); // no user data in the log
+        ASSERT_EQ(log.lines("Korvel").size(), 1);
+        EXPECT_TRUE(log.lines("Korvel")[0].contains(QStringLiteral("dash.settings.unreadable")));
+        EXPECT_FALSE(log.lines("Korvel")[0].contains(QStringLiteral("192.0.2.5"))); // no user data in the log
 
         // Start-up stores the defaults straight back; the user's document survives aside.
         ASSERT_TRUE(loaded.save(store, false));
@@ -226,15 +227,15 @@ TEST(SettingsStoreTest, FailedSavesAreLoggedAndKeepTheStoredDocument)
     for (const DashSettings& bad : { badVeil, badPlace }) {
         LogCapture log;
         EXPECT_FALSE(bad.save(store, false));
-        ASSERT_EQ(log.lines().size(), 1);
-        EXPECT_TRUE(log.lines()[0].contains(QStringLiteral("not finite")));
+        ASSERT_EQ(log.lines("Korvel").size(), 1);
+        EXPECT_TRUE(log.lines("Korvel")[0].contains(QStringLiteral("not finite")));
         EXPECT_EQ(store.data(mainKey), before);
     }
 
     store.setRefusesWrites(true);
     LogCapture log;
     EXPECT_FALSE(good.save(store, false));
-    EXPECT_EQ(log.lines().size(), 1);
+    EXPECT_EQ(log.lines("Korvel").size(), 1);
 }
 
 TEST(SettingsStoreTest, DecodeOverDefaultsRequiresEverythingPresentToBeValid)
