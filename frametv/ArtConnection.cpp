@@ -5,8 +5,6 @@
 #include "ReplyValues.h"
 #include "TvAddress.h"
 
-#include "platform/Log.h"
-
 #include <QUuid>
 
 namespace vantrel {

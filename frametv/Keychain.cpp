@@ -1,6 +1,6 @@
 #include "Keychain.h"
 
-#include "platform/Log.h"
+#include "frametv/VantrelLog.h"
 
 #include <QStringDecoder>
 
@@ -33,7 +33,7 @@ std::optional<QString> Keychain::save(const std::optional<QString>& value, const
             m_store->remove(m_service, account);
         return std::nullopt;
     } catch (const korvel::SecretStoreError& error) {
-        qCWarning(lcFrame).noquote() << "Could not save a TV token:" << error.text();
+        qCWarning(lcVantrel).noquote() << "Could not save a TV token:" << error.text();
         return error.text();
     }
 }

@@ -7,7 +7,6 @@
 #include "ReplyValues.h"
 
 #include "platform/Async.h"
-#include "platform/Log.h"
 
 #include <QRandomGenerator>
 #include <QtEndian>

@@ -1,7 +1,7 @@
 #include "PinStore.h"
 
+#include "frametv/VantrelLog.h"
 #include "platform/AtomicFile.h"
-#include "platform/Log.h"
 
 #include <QFile>
 
@@ -20,7 +20,7 @@ std::map<QString, QByteArray> KnownTvsFile::read() const
         return pins;
     // A TV's fingerprint line is short; anything far larger is not ours.
     if (file.size() > 4 * 1024 * 1024) {
-        qCWarning(lcFrame) << "Known-TVs file is too large to be read; ignoring it";
+        qCWarning(lcVantrel) << "Known-TVs file is too large to be read; ignoring it";
         return pins;
     }
     const QList<QByteArray> lines = file.readAll().split('\n');
@@ -45,7 +45,7 @@ bool KnownTvsFile::write(const std::map<QString, QByteArray>& pins) const
     QByteArray text;
     for (const auto& [host, digest] : pins)
         text += host.toUtf8() + " sha256:" + digest.toHex() + '\n';
-    return korvel::writeFileAtomically(m_path, text, lcFrame());
+    return korvel::writeFileAtomically(m_path, text, lcVantrel());
 }
 
 std::optional<QByteArray> KnownTvsFile::pin(const QString& host)

@@ -1,6 +1,6 @@
 #include "TvTrust.h"
 
-#include "platform/Log.h"
+#include "frametv/VantrelLog.h"
 
 #include <QCryptographicHash>
 #include <QSslSocket>
@@ -47,7 +47,7 @@ void TvTrust::commit()
 {
     if (auto fingerprint = std::exchange(m_firstSeen, std::nullopt)) {
         if (!m_pins->setPin(m_host, *fingerprint))
-            qCWarning(lcFrame)
+            qCWarning(lcVantrel)
                 << "Could not keep the TV's certificate fingerprint; it will be trusted afresh next time";
     }
 }
@@ -72,7 +72,7 @@ std::shared_ptr<TvTrust> TvTrust::attach(
                 socket.ignoreSslErrors();
                 return;
             }
-            qCWarning(lcFrame) << "Refused a TV certificate that does not match its pin";
+            qCWarning(lcVantrel) << "Refused a TV certificate that does not match its pin";
             reject(FrameError::connectionFailed(
                 QStringLiteral("the TV at %1 presented a different certificate from the one it had when "
                                "it was added; if the TV was reset or replaced, remove it and add it again")

@@ -6,17 +6,15 @@
 
 #include <QByteArray>
 
-Q_LOGGING_CATEGORY(lcKorvel, "Korvel")
-Q_LOGGING_CATEGORY(lcFrame, "Korvel.Frame")
-Q_LOGGING_CATEGORY(lcHomeKit, "Korvel.HomeKit")
-Q_LOGGING_CATEGORY(lcUpdate, "Korvel.Update")
-Q_LOGGING_CATEGORY(lcWeb, "Korvel.Web")
+Q_LOGGING_CATEGORY(lcPlatform, "Platform")
 
 namespace korvel::log {
 namespace {
 
 std::atomic_bool g_debug { false };
 std::atomic_bool g_journal { false };
+// Set once before the handler is installed, read only after.
+QByteArray g_journalIdentifier;
 
 int journalPriority(QtMsgType type)
 {
@@ -40,8 +38,8 @@ void handle(QtMsgType type, const QMessageLogContext& context, const QString& me
     const QByteArray category = context.category ? QByteArray(context.category) : QByteArrayLiteral("default");
     const QByteArray text = message.toUtf8();
     if (g_journal) {
-        sd_journal_send("MESSAGE=%s", text.constData(), "PRIORITY=%d", journalPriority(type),
-            "SYSLOG_IDENTIFIER=korvel", "KORVEL_CATEGORY=%s", category.constData(), nullptr);
+        sd_journal_send("MESSAGE=%s", text.constData(), "PRIORITY=%d", journalPriority(type), "SYSLOG_IDENTIFIER=%s",
+            g_journalIdentifier.constData(), "KORVEL_CATEGORY=%s", category.constData(), nullptr);
     } else {
         std::fprintf(stderr, "%s: %s\n", category.constData(), text.constData());
         std::fflush(stderr);
@@ -52,8 +50,9 @@ void handle(QtMsgType type, const QMessageLogContext& context, const QString& me
 
 } // namespace
 
-void installHandler()
+void installHandler(const QByteArray& journalIdentifier)
 {
+    g_journalIdentifier = journalIdentifier;
     // systemd sets JOURNAL_STREAM for services whose stderr it collects.
     g_journal = !qEnvironmentVariableIsEmpty("JOURNAL_STREAM");
     qInstallMessageHandler(handle);

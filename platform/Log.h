@@ -1,20 +1,19 @@
 #pragma once
 
+#include <QByteArray>
 #include <QLoggingCategory>
 #include <QString>
 
-// The program's log areas; every message goes to one of these.
-Q_DECLARE_LOGGING_CATEGORY(lcKorvel)
-Q_DECLARE_LOGGING_CATEGORY(lcFrame)
-Q_DECLARE_LOGGING_CATEGORY(lcHomeKit)
-Q_DECLARE_LOGGING_CATEGORY(lcUpdate)
-Q_DECLARE_LOGGING_CATEGORY(lcWeb)
+// This library's own messages ("Platform"). Every other library and area of the
+// program declares its own category next to its code.
+Q_DECLARE_LOGGING_CATEGORY(lcPlatform)
 
 namespace korvel::log {
 
-// Routes Qt messages to the systemd journal when our stderr is connected to it,
-// else to standard error. Call once, early in main().
-void installHandler();
+// Routes Qt messages to the systemd journal, under `journalIdentifier` (its
+// SYSLOG_IDENTIFIER), when our stderr is connected to it, else to standard error.
+// Call once, early in main().
+void installHandler(const QByteArray& journalIdentifier);
 
 // User data (titles, names, addresses, URLs) is shown only with debug logging on.
 void setDebugLogging(bool on);

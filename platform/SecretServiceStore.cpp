@@ -69,7 +69,7 @@ std::optional<QByteArray> SecretServiceStore::load(const QString& service, const
         schema(), nullptr, &raw, "service", serviceUtf8.constData(), "account", accountUtf8.constData(), nullptr));
     ErrorPtr error(raw);
     if (error) {
-        qCWarning(lcKorvel) << "Keyring read failed:" << errorText(error.get());
+        qCWarning(lcPlatform) << "Keyring read failed:" << errorText(error.get());
         return std::nullopt;
     }
     if (!value)

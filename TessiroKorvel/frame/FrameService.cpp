@@ -1,5 +1,6 @@
 #include "FrameService.h"
 
+#include "TessiroKorvel/frame/FrameLog.h"
 #include "frametv/TransportError.h"
 
 #include <QBuffer>

@@ -9,7 +9,6 @@
 #include "frametv/SlideshowStatus.h"
 #include "frametv/TVDeviceInfo.h"
 #include "platform/Clock.h"
-#include "platform/Log.h"
 
 #include <QDateTime>
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "TessiroKorvel/model/DashSettings.h"
 #include "TessiroKorvel/model/SandboxTestFlag.h"
 
-#include "platform/Log.h"
+#include "TessiroKorvel/model/KorvelLog.h"
 
 namespace korvel {
 namespace {

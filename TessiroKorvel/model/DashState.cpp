@@ -1,10 +1,10 @@
 #include "TessiroKorvel/model/DashState.h"
 
+#include "TessiroKorvel/model/KorvelLog.h"
 #include "platform/AtomicFile.h"
 #include "platform/IsoDate.h"
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
-#include "platform/Log.h"
 #include "platform/Uuid.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "TessiroKorvel/cards/layout/FontTable.h"
 
-#include "platform/Log.h"
+#include "TessiroKorvel/cards/layout/LayoutLog.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -164,7 +164,7 @@ FontTable::FontTable()
         const int id = font.isEmpty() ? -1 : QFontDatabase::addApplicationFontFromData(font);
         const QStringList families = id < 0 ? QStringList() : QFontDatabase::applicationFontFamilies(id);
         if (families.isEmpty()) {
-            qCWarning(lcKorvel) << "Card font missing or unreadable:" << file.fileName();
+            qCWarning(lcLayout) << "Card font missing or unreadable:" << file.fileName();
             m_missing.append(row.file);
             continue;
         }

@@ -2,7 +2,7 @@
 
 #include "TessiroKorvel/cards/layout/Node.h"
 
-#include "platform/Log.h"
+#include "TessiroKorvel/cards/layout/LayoutLog.h"
 
 #include <QFile>
 #include <QHash>
@@ -43,7 +43,7 @@ QByteArray iconData(const QString& file)
     if (f.open(QIODevice::ReadOnly))
         data = f.readAll();
     else
-        qCWarning(lcKorvel) << "Symbol file missing:" << f.fileName();
+        qCWarning(lcLayout) << "Symbol file missing:" << f.fileName();
     cache.insert(file, data);
     return data;
 }

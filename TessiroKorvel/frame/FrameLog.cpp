@@ -1,0 +1,7 @@
+#include "TessiroKorvel/frame/FrameLog.h"
+
+namespace korvel {
+
+Q_LOGGING_CATEGORY(lcFrame, "Korvel.Frame")
+
+} // namespace korvel

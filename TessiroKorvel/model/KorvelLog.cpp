@@ -1,0 +1,7 @@
+#include "TessiroKorvel/model/KorvelLog.h"
+
+namespace korvel {
+
+Q_LOGGING_CATEGORY(lcKorvel, "Korvel")
+
+} // namespace korvel
