@@ -9,17 +9,15 @@
 namespace vantrel {
 
 // The TV tokens, one keyring item per account (the TV's host for the art
-// channel, "remote:" plus the host for the remote channel), under one
-// service name that the program sets at start.
+// channel, "remote:" plus the host for the remote channel), under the
+// program's own service name. There is no default: a forgotten name would
+// keep tokens where the program never looks for them.
 class Keychain
 {
 public:
-    static inline const QString defaultService = QStringLiteral("app.tessiro.tv-token");
-
-    explicit Keychain(std::shared_ptr<korvel::SecretStore> store, QString service = defaultService);
+    Keychain(std::shared_ptr<korvel::SecretStore> store, QString service);
 
     QString service() const { return m_service; }
-    void setService(QString service) { m_service = std::move(service); }
 
     // The token, or none when there is none, it cannot be read, or it is not UTF-8.
     std::optional<QString> load(const QString& account) const;

@@ -7,6 +7,8 @@ using namespace vantrel;
 
 namespace {
 
+const QString testService = QStringLiteral("com.example.test-tv-token");
+
 // The token store against an in-memory keyring, and against a real GNOME
 // Keyring on a private bus when the test runs under with-keyring.sh.
 class KeychainTest : public ::testing::TestWithParam<bool>
@@ -28,7 +30,7 @@ protected:
 
 TEST_P(KeychainTest, KeepsOneTokenPerAccount)
 {
-    Keychain keychain(store, "com.orvantis.Tessiro.korvel.tv-token");
+    Keychain keychain(store, testService);
     EXPECT_EQ(keychain.save(QStringLiteral("11112222"), "192.168.1.20"), std::nullopt);
     EXPECT_EQ(keychain.load("192.168.1.20"), QStringLiteral("11112222"));
     EXPECT_EQ(keychain.load("remote:192.168.1.20"), std::nullopt);
@@ -43,19 +45,20 @@ TEST_P(KeychainTest, KeepsOneTokenPerAccount)
 
 TEST_P(KeychainTest, ServiceNameSeparatesTokens)
 {
-    Keychain keychain(store);
-    EXPECT_EQ(keychain.service(), "app.tessiro.tv-token");
-    keychain.save(QStringLiteral("old"), "10.0.0.7");
-    keychain.setService("com.orvantis.Tessiro.korvel.tv-token");
-    EXPECT_EQ(keychain.load("10.0.0.7"), std::nullopt);
-    keychain.save(QStringLiteral("new"), "10.0.0.7");
-    EXPECT_EQ(Keychain(store).load("10.0.0.7"), QStringLiteral("old"));
+    Keychain first(store, testService);
+    Keychain second(store, QStringLiteral("com.example.other-tv-token"));
+    EXPECT_EQ(second.service(), QStringLiteral("com.example.other-tv-token"));
+    first.save(QStringLiteral("old"), "10.0.0.7");
+    EXPECT_EQ(second.load("10.0.0.7"), std::nullopt);
+    second.save(QStringLiteral("new"), "10.0.0.7");
+    EXPECT_EQ(first.load("10.0.0.7"), QStringLiteral("old"));
+    EXPECT_EQ(store->load(testService, "10.0.0.7"), QByteArray("old"));
 }
 
 TEST_P(KeychainTest, BytesThatAreNotUtf8ReadAsNoToken)
 {
-    store->store("app.tessiro.tv-token", "10.0.0.7", QByteArray("\xff\xfe\x80", 3));
-    EXPECT_EQ(Keychain(store).load("10.0.0.7"), std::nullopt);
+    store->store(testService, "10.0.0.7", QByteArray("\xff\xfe\x80", 3));
+    EXPECT_EQ(Keychain(store, testService).load("10.0.0.7"), std::nullopt);
 }
 
 INSTANTIATE_TEST_SUITE_P(Stores, KeychainTest, ::testing::Values(false, true),
@@ -64,7 +67,7 @@ INSTANTIATE_TEST_SUITE_P(Stores, KeychainTest, ::testing::Values(false, true),
 TEST(KeychainFailureTest, FailedSaveIsReportedWithoutTheToken)
 {
     auto store = std::make_shared<korvel::MemorySecretStore>();
-    Keychain keychain(store);
+    Keychain keychain(store, testService);
     keychain.save(QStringLiteral("kept"), "10.0.0.7");
     store->failWith(QStringLiteral("No keyring is running."));
     const auto failure = keychain.save(QStringLiteral("secret-55667788"), "10.0.0.7");

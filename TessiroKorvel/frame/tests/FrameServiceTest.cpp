@@ -154,7 +154,8 @@ protected:
     std::shared_ptr<vantrel::MemoryPinStore> pins = std::make_shared<vantrel::MemoryPinStore>();
     std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<CountingSecretStore> secrets = std::make_shared<CountingSecretStore>();
-    std::shared_ptr<vantrel::Keychain> keychain = std::make_shared<vantrel::Keychain>(secrets);
+    std::shared_ptr<vantrel::Keychain> keychain
+        = std::make_shared<vantrel::Keychain>(secrets, QStringLiteral("com.example.test-tv-token"));
 };
 
 TEST_F(FrameServiceTest, RefreshWithoutATVOnlyMarksTheLinkUnknown)
