@@ -1,5 +1,6 @@
 #include "frametv/Keychain.h"
 #include "platform/testing/MemorySecretStore.h"
+#include "platform/testing/PrivateKeyring.h"
 
 #include <gtest/gtest.h>
 
@@ -10,15 +11,14 @@ namespace {
 const QString testService = QStringLiteral("com.example.test-tv-token");
 
 // The token store against an in-memory keyring, and against a real GNOME
-// Keyring on a private bus when the test runs under with-keyring.sh.
+// Keyring on a private bus that with-keyring.sh starts.
 class KeychainTest : public ::testing::TestWithParam<bool>
 {
 protected:
     void SetUp() override
     {
         if (GetParam()) {
-            if (qgetenv("KORVEL_KEYRING") != "running")
-                GTEST_SKIP() << "no private keyring (dbus-run-session and gnome-keyring-daemon are needed)";
+            ASSERT_TRUE(korvel::testing::privateKeyringRuns());
             store = std::make_shared<korvel::SecretServiceStore>();
         } else {
             store = std::make_shared<korvel::MemorySecretStore>();

@@ -1,4 +1,5 @@
 #include "platform/SecretStore.h"
+#include "platform/testing/PrivateKeyring.h"
 
 #include <gtest/gtest.h>
 // glib names a struct member "signals", which Qt defines as a keyword.
@@ -12,16 +13,11 @@ using namespace korvel;
 namespace {
 
 // These run against a private GNOME Keyring started by with-keyring.sh; outside
-// it they skip rather than touch the user's own keyring.
+// it they fail rather than touch the user's own keyring.
 class SecretServiceStoreTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        const QByteArray keyring = qgetenv("KORVEL_KEYRING");
-        if (keyring != "running")
-            GTEST_SKIP() << "no private keyring (dbus-run-session and gnome-keyring-daemon are needed)";
-    }
+    void SetUp() override { ASSERT_TRUE(korvel::testing::privateKeyringRuns()); }
 
     // Counts the items under a service and account straight from the Secret Service.
     static int itemCount(const QString& service, const QString& account)
