@@ -12,10 +12,12 @@
 namespace korvel {
 namespace {
 
-const SecretSchema* schema()
+// The calls below are synchronous and read the schema only while they run,
+// so a schema made for each call is enough.
+SecretSchema schemaNamed(const QByteArray& name)
 {
-    static const SecretSchema schema = {
-        "com.orvantis.Tessiro.korvel.Secret",
+    return SecretSchema {
+        name.constData(),
         SECRET_SCHEMA_NONE,
         {
             { "service", SECRET_SCHEMA_ATTRIBUTE_STRING },
@@ -31,7 +33,6 @@ const SecretSchema* schema()
         nullptr,
         nullptr,
     };
-    return &schema;
 }
 
 struct ErrorFree
@@ -60,13 +61,19 @@ SecretStoreError keyringError(const char* what, const GError* error)
 
 } // namespace
 
+SecretServiceStore::SecretServiceStore(QByteArray schemaName)
+    : m_schemaName(std::move(schemaName))
+{
+}
+
 std::optional<QByteArray> SecretServiceStore::load(const QString& service, const QString& account)
 {
     GError* raw = nullptr;
     const QByteArray serviceUtf8 = service.toUtf8();
     const QByteArray accountUtf8 = account.toUtf8();
+    const SecretSchema schema = schemaNamed(m_schemaName);
     ValuePtr value(secret_password_lookup_binary_sync(
-        schema(), nullptr, &raw, "service", serviceUtf8.constData(), "account", accountUtf8.constData(), nullptr));
+        &schema, nullptr, &raw, "service", serviceUtf8.constData(), "account", accountUtf8.constData(), nullptr));
     ErrorPtr error(raw);
     if (error) {
         qCWarning(lcPlatform) << "Keyring read failed:" << errorText(error.get());
@@ -87,7 +94,8 @@ void SecretServiceStore::store(const QString& service, const QString& account, c
     ValuePtr value(secret_value_new(secret.constData(), secret.size(), "application/octet-stream"));
     GError* raw = nullptr;
     // Replaces an item with the same attributes, so there is never a moment without one.
-    const gboolean stored = secret_password_store_binary_sync(schema(), SECRET_COLLECTION_DEFAULT, label.constData(),
+    const SecretSchema schema = schemaNamed(m_schemaName);
+    const gboolean stored = secret_password_store_binary_sync(&schema, SECRET_COLLECTION_DEFAULT, label.constData(),
         value.get(), nullptr, &raw, "service", serviceUtf8.constData(), "account", accountUtf8.constData(), nullptr);
     ErrorPtr error(raw);
     if (!stored)
@@ -99,8 +107,9 @@ void SecretServiceStore::remove(const QString& service, const QString& account)
     const QByteArray serviceUtf8 = service.toUtf8();
     const QByteArray accountUtf8 = account.toUtf8();
     GError* raw = nullptr;
+    const SecretSchema schema = schemaNamed(m_schemaName);
     secret_password_clear_sync(
-        schema(), nullptr, &raw, "service", serviceUtf8.constData(), "account", accountUtf8.constData(), nullptr);
+        &schema, nullptr, &raw, "service", serviceUtf8.constData(), "account", accountUtf8.constData(), nullptr);
     ErrorPtr error(raw);
     if (error)
         throw keyringError("remove the secret", error.get());

@@ -43,9 +43,16 @@ public:
 class SecretServiceStore final : public SecretStore
 {
 public:
+    // Items are kept under the program's schema `schemaName` ("org.example.Program.Secret"),
+    // so they never mix with another program's items of the same service and account.
+    explicit SecretServiceStore(QByteArray schemaName);
+
     std::optional<QByteArray> load(const QString& service, const QString& account) override;
     void store(const QString& service, const QString& account, const QByteArray& secret) override;
     void remove(const QString& service, const QString& account) override;
+
+private:
+    QByteArray m_schemaName;
 };
 
 } // namespace korvel

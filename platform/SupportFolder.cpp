@@ -5,27 +5,22 @@
 
 namespace korvel {
 
-QString SupportFolder::folderName(bool sandbox)
-{
-    return sandbox ? QStringLiteral("Tessiro Korvel-Sandbox") : QStringLiteral("Tessiro Korvel");
-}
-
-SupportFolder::SupportFolder(bool sandbox)
-{
-    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    if (base.isEmpty())
-        base = QDir::homePath() + QStringLiteral("/.local/share");
-    m_path = QDir(base).filePath(folderName(sandbox));
-}
-
-SupportFolder::SupportFolder(AtPath, const QString& path)
+SupportFolder::SupportFolder(const QString& path)
     : m_path(QDir::cleanPath(path))
 {
 }
 
+SupportFolder SupportFolder::inDataHome(const QString& name)
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (base.isEmpty())
+        base = QDir::homePath() + QStringLiteral("/.local/share");
+    return SupportFolder(QDir(base).filePath(name));
+}
+
 SupportFolder SupportFolder::at(const QString& path)
 {
-    return SupportFolder(AtPath {}, path);
+    return SupportFolder(path);
 }
 
 QString SupportFolder::path() const

@@ -4,15 +4,13 @@
 
 namespace korvel {
 
-// The program's own data folder: "$XDG_DATA_HOME/Tessiro Korvel", or
-// "Tessiro Korvel-Sandbox" for a test copy, so a test copy never touches the real files.
+// A program's own data folder. The program names it, so a test copy can keep one
+// apart from the real one and never touch the real files.
 class SupportFolder
 {
 public:
-    static QString folderName(bool sandbox);
-
-    // Under the user's data directory ($XDG_DATA_HOME, else ~/.local/share).
-    explicit SupportFolder(bool sandbox = false);
+    // The folder `name` in the user's data directory ($XDG_DATA_HOME, else ~/.local/share).
+    static SupportFolder inDataHome(const QString& name);
     // A folder at an explicit location (tests, tools).
     static SupportFolder at(const QString& path);
 
@@ -25,10 +23,7 @@ public:
     QString subfolder(const QString& name) const;
 
 private:
-    struct AtPath
-    {
-    };
-    SupportFolder(AtPath, const QString& path);
+    explicit SupportFolder(const QString& path);
     QString m_path;
 };
 

@@ -9,11 +9,9 @@ namespace korvel {
 
 inline constexpr const char* sandboxTestKey = "sandboxTest";
 
-// Reads the flag now.
-bool readSandboxTestFlag(const KeyValueStore& defaults);
-// The flag of this run: read from `defaults` the first time anyone asks, then kept,
+// Reads the flag now. The program reads it once at start and keeps it for the run,
 // so a change takes effect at the next start.
-bool sandboxTestFlag(const KeyValueStore& defaults);
+bool readSandboxTestFlag(const KeyValueStore& defaults);
 // A user-defaults key of this copy: `key`, with ".sandbox" appended in a test copy.
 QString keyForCopy(const QString& key, bool testCopy);
 

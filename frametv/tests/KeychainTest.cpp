@@ -19,7 +19,7 @@ protected:
     {
         if (GetParam()) {
             ASSERT_TRUE(korvel::testing::privateKeyringRuns());
-            store = std::make_shared<korvel::SecretServiceStore>();
+            store = std::make_shared<korvel::SecretServiceStore>("com.example.Test.Secret");
         } else {
             store = std::make_shared<korvel::MemorySecretStore>();
         }

@@ -9,7 +9,7 @@ using namespace korvel;
 TEST(NoKeyringTest, SavingFailsWithAClearMessageAndNothingIsKept)
 {
     ASSERT_TRUE(qgetenv("DBUS_SESSION_BUS_ADDRESS").contains("korvel-no-bus"));
-    SecretServiceStore store;
+    SecretServiceStore store("com.example.Test.Secret");
     try {
         store.store("com.example.test", "10.0.0.7", "secret-token");
         FAIL() << "saving without a keyring succeeded";

@@ -40,7 +40,7 @@ protected:
         return count;
     }
 
-    SecretServiceStore store;
+    SecretServiceStore store { "com.example.Test.Secret" };
 };
 
 TEST_F(SecretServiceStoreTest, StoresReplacesAndRemovesOneItem)
@@ -64,6 +64,17 @@ TEST_F(SecretServiceStoreTest, KeepsArbitraryBytes)
     const QByteArray bytes("\xff\x00\xfe tail", 8);
     store.store("com.example.test", "bytes", bytes);
     EXPECT_EQ(store.load("com.example.test", "bytes"), bytes);
+}
+
+TEST_F(SecretServiceStoreTest, SchemaNameKeepsProgramsApart)
+{
+    SecretServiceStore other("com.example.Other.Secret");
+    store.store("com.example.test", "10.0.0.7", "ours");
+    EXPECT_EQ(other.load("com.example.test", "10.0.0.7"), std::nullopt);
+    other.store("com.example.test", "10.0.0.7", "theirs");
+    EXPECT_EQ(store.load("com.example.test", "10.0.0.7"), QByteArray("ours"));
+    other.remove("com.example.test", "10.0.0.7");
+    EXPECT_EQ(store.load("com.example.test", "10.0.0.7"), QByteArray("ours"));
 }
 
 } // namespace

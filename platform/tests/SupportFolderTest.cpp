@@ -19,18 +19,16 @@ QByteArray contents(const QString& path)
 
 } // namespace
 
-TEST(SupportFolderTest, LivesInTheDataHomeWithATestCopyApart)
+TEST(SupportFolderTest, LivesInTheDataHomeUnderTheGivenName)
 {
     const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME");
     ASSERT_FALSE(dataHome.isEmpty());
-    const SupportFolder real(false);
-    const SupportFolder sandbox(true);
-    EXPECT_EQ(real.path(), QDir(dataHome).filePath(QStringLiteral("Tessiro Korvel")));
-    EXPECT_EQ(sandbox.path(), QDir(dataHome).filePath(QStringLiteral("Tessiro Korvel-Sandbox")));
-    EXPECT_TRUE(QDir(real.path()).exists());
-    EXPECT_TRUE(QDir(sandbox.subfolder(QStringLiteral("LastPush"))).exists());
-    EXPECT_EQ(sandbox.filePath(QStringLiteral("state.json")),
-        QDir(dataHome).filePath(QStringLiteral("Tessiro Korvel-Sandbox/state.json")));
+    const SupportFolder folder = SupportFolder::inDataHome(QStringLiteral("Some Program-Test"));
+    EXPECT_EQ(folder.path(), QDir(dataHome).filePath(QStringLiteral("Some Program-Test")));
+    EXPECT_TRUE(QDir(folder.path()).exists());
+    EXPECT_TRUE(QDir(folder.subfolder(QStringLiteral("LastPush"))).exists());
+    EXPECT_EQ(folder.filePath(QStringLiteral("state.json")),
+        QDir(dataHome).filePath(QStringLiteral("Some Program-Test/state.json")));
 }
 
 TEST(SupportFolderTest, CanBePointedElsewhere)

@@ -336,16 +336,3 @@ TEST(DashStateRecordTest, StartUpMovesOldBookkeepingToTheFirstFrameScreen)
     EXPECT_FALSE(kept.moveSingleFrameToFirstFrameScreen(settings));
     EXPECT_EQ(kept.host, QStringLiteral("10.0.0.5"));
 }
-
-TEST(DashStateRecordTest, TestCopyKeepsItsOwnFile)
-{
-    const SupportFolder real(false);
-    const SupportFolder sandbox(true);
-    DashState state;
-    state.lastSummary = QStringLiteral("sandbox push");
-    ASSERT_TRUE(state.save(sandbox));
-    EXPECT_TRUE(QFile::exists(sandbox.filePath(QStringLiteral("state.json"))));
-    EXPECT_FALSE(QFile::exists(real.filePath(QStringLiteral("state.json"))));
-    EXPECT_EQ(DashState::load(real), DashState());
-    EXPECT_EQ(DashState::load(sandbox), state);
-}

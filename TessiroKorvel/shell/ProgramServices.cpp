@@ -1,0 +1,20 @@
+#include "TessiroKorvel/shell/ProgramServices.h"
+
+#include "TessiroKorvel/model/SandboxTestFlag.h"
+#include "platform/IniKeyValueStore.h"
+
+namespace korvel {
+
+ProgramServices::ProgramServices()
+    : m_defaults(
+        std::make_shared<IniKeyValueStore>(IniKeyValueStore::userFilePath(QString::fromUtf8(defaultsFileName))))
+    , m_secrets(std::make_shared<SecretServiceStore>(QByteArray(secretSchemaName)))
+    , m_clock(systemClock())
+    , m_testCopy(readSandboxTestFlag(*m_defaults))
+    , m_supportFolder(
+          SupportFolder::inDataHome(QString::fromUtf8(m_testCopy ? testCopySupportFolderName : supportFolderName)))
+    , m_tokens(std::make_shared<vantrel::Keychain>(m_secrets, QString::fromUtf8(tokenServiceName)))
+{
+}
+
+} // namespace korvel

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "frametv/Keychain.h"
+#include "platform/Clock.h"
+#include "platform/KeyValueStore.h"
+#include "platform/SecretStore.h"
+#include "platform/SupportFolder.h"
+
+#include <memory>
+
+namespace korvel {
+
+// The real collaborators of one run, built once by main() and handed by constructor to
+// the central model, the command line and the tray application, so none of them
+// reaches for a global.
+//
+// The names below are where the user's data lives: the settings file, the support
+// folder, the keyring items. Changing one leaves that data behind.
+class ProgramServices
+{
+public:
+    static constexpr const char* journalIdentifier = "korvel";
+    static constexpr const char* defaultsFileName = "Tessiro Korvel/defaults.ini";
+    static constexpr const char* supportFolderName = "Tessiro Korvel";
+    static constexpr const char* testCopySupportFolderName = "Tessiro Korvel-Sandbox";
+    static constexpr const char* secretSchemaName = "com.orvantis.Tessiro.korvel.Secret";
+    static constexpr const char* tokenServiceName = "com.orvantis.Tessiro.korvel.tv-token";
+
+    // Reads the test-copy flag from the user defaults once; it holds for the whole run.
+    ProgramServices();
+
+    // The user defaults, in $XDG_CONFIG_HOME.
+    const std::shared_ptr<KeyValueStore>& defaults() const { return m_defaults; }
+    const std::shared_ptr<SecretStore>& secrets() const { return m_secrets; }
+    const std::shared_ptr<Clock>& clock() const { return m_clock; }
+    // True for a test copy: its own settings keys and support folder, Frames left alone.
+    bool testCopy() const { return m_testCopy; }
+    const SupportFolder& supportFolder() const { return m_supportFolder; }
+    // The Frame TV tokens, under the program's own service name.
+    const std::shared_ptr<vantrel::Keychain>& tokens() const { return m_tokens; }
+
+private:
+    std::shared_ptr<KeyValueStore> m_defaults;
+    std::shared_ptr<SecretStore> m_secrets;
+    std::shared_ptr<Clock> m_clock;
+    bool m_testCopy;
+    SupportFolder m_supportFolder;
+    std::shared_ptr<vantrel::Keychain> m_tokens;
+};
+
+} // namespace korvel
