@@ -1,4 +1,4 @@
-# make test  — install missing Debian packages, check the format, build with sanitizers, run every test
+# make test  — install missing Debian packages, check the format and the layers, build with sanitizers, run every test
 # make run   — install missing Debian packages, build, start Korvel
 # make bench — build optimised and run the benchmarks
 JOBS ?= $(shell nproc)
@@ -11,6 +11,7 @@ deps:
 
 check: deps
 	./scripts/check-format.sh
+	./scripts/check-layers.sh
 
 build-test: deps
 	@start=$$(date +%s); \
