@@ -78,7 +78,9 @@ TEST(BezelColorsTest, HsvConversions)
         EXPECT_NEAR(hsv.v, row.hsv.v, 1e-12);
         expectNear(RGB::fromHSV(hsv.h, hsv.s, hsv.v), row.colour);
     }
-    EXPECT_EQ(RGB::fromHSV(1.25, 1, 1), RGB::fromHSV(0.25, 1, 1));
+    // The hue wraps: 1.25 is 0.25, a quarter round from red.
+    expectNear(RGB::fromHSV(0.25, 1, 1), RGB { 0.5, 1, 0 });
+    expectNear(RGB::fromHSV(1.25, 1, 1), RGB { 0.5, 1, 0 });
     expectNear(RGB::fromHSV(5.5 / 6, 1, 1), RGB { 1, 0, 0.5 });
 }
 
@@ -115,63 +117,84 @@ TEST(BezelColorsTest, DominantColoursAreSortedByShare)
 
 TEST(BezelColorsTest, BezelColourOfEachMode)
 {
-    // Grey of value 0.4 (102/255): hue 0, saturation 0.
-    const double v = 102 / 255.0;
-    const QImage picture = flat(QColor(102, 102, 102));
+    // Flat pictures: grey 0.4 (hue 0, saturation 0); rust (0.8, 0.4, 0.2), hue 20°, saturation
+    // 0.75, value 0.8; navy (0, 0, 0.2), hue 240°, saturation 1, value 0.2. Together they take
+    // each side of every limit, and the navy complement wraps round the hue circle.
+    const QColor grey(102, 102, 102);
+    const QColor rust(204, 102, 51);
+    const QColor navy(0, 0, 51);
+    const BezelMode complement = BezelMode::of(BezelMode::Kind::complement);
+    const BezelMode dominant = BezelMode::of(BezelMode::Kind::dominant);
+    const BezelMode analogous = BezelMode::of(BezelMode::Kind::analogous);
+    const BezelMode dark = BezelMode::of(BezelMode::Kind::dark);
+    const BezelMode light = BezelMode::of(BezelMode::Kind::light);
     struct Row
     {
+        QColor picture;
         BezelMode mode;
         RGB colour;
     };
     const Row rows[] = {
-        { BezelMode::of(BezelMode::Kind::complement), RGB::fromHSV(0.5, 0.05, (1 - v) * 0.18 + 0.22) },
-        { BezelMode::of(BezelMode::Kind::dominant), RGB::fromHSV(0, 0, std::max(v * 0.35, 0.12)) },
-        { BezelMode::of(BezelMode::Kind::analogous), RGB::fromHSV(0.08, 0, 0.28) },
-        { BezelMode::of(BezelMode::Kind::dark), RGB { 0.12, 0.108, 0.108 } },
-        { BezelMode::of(BezelMode::Kind::light), RGB { 0.9, 0.846, 0.846 } },
-        { BezelMode::customColor(RGB { 0.1, 0.2, 0.3 }), RGB { 0.1, 0.2, 0.3 } },
+        { grey, complement, RGB { 0.3116, 0.328, 0.328 } },
+        { grey, dominant, RGB { 0.14, 0.14, 0.14 } },
+        { grey, analogous, RGB { 0.28, 0.28, 0.28 } },
+        { grey, dark, RGB { 0.12, 0.108, 0.108 } },
+        { grey, light, RGB { 0.9, 0.846, 0.846 } },
+        { rust, complement, RGB { 0.15104, 0.2210133333333, 0.256 } },
+        { rust, dominant, RGB { 0.28, 0.168, 0.112 } },
+        { rust, analogous, RGB { 0.28, 0.2590933333333, 0.168 } },
+        { rust, dark, RGB { 0.12, 0.112, 0.108 } },
+        { rust, light, RGB { 0.9, 0.864, 0.846 } },
+        { navy, complement, RGB { 0.364, 0.364, 0.21476 } },
+        { navy, dominant, RGB { 0.048, 0.048, 0.12 } },
+        { navy, analogous, RGB { 0.22176, 0.168, 0.28 } },
+        { navy, dark, RGB { 0.108, 0.108, 0.12 } },
+        { navy, light, RGB { 0.846, 0.846, 0.9 } },
+        { rust, BezelMode::customColor(RGB { 0.1, 0.2, 0.3 }), RGB { 0.1, 0.2, 0.3 } },
     };
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.mode.displayName().toStdString());
-        expectNear(Compositor::bezelColor(picture, row.mode), row.colour);
+        SCOPED_TRACE(row.picture.name().toStdString() + " " + row.mode.displayName().toStdString());
+        expectNear(Compositor::bezelColor(flat(row.picture), row.mode), row.colour);
     }
 }
 
 TEST(BezelColorsTest, BezelColourFollowsTheMostSaturatedLargeCluster)
 {
-    // 70 % grey and 30 % saturated orange: orange has the higher saturation and a share above 0.08.
-    QImage image(100, 100, QImage::Format_RGB32);
+    // 34 rows of grey over 14 rows of saturated orange, at the sample's own 48 × 48 size so
+    // no row is blended: orange (hue 0.0837) has the higher saturation and a share above 0.08.
+    QImage image(48, 48, QImage::Format_RGB32);
     image.fill(QColor(128, 128, 128));
-    for (int y = 70; y < 100; ++y) {
-        for (int x = 0; x < 100; ++x)
+    for (int y = 34; y < 48; ++y) {
+        for (int x = 0; x < 48; ++x)
             image.setPixel(x, y, qRgb(255, 128, 0));
     }
-    const RGB orange { 1, 128 / 255.0, 0 };
-    const RGB::HSV base = orange.hsv();
     const RGB dominant = Compositor::bezelColor(image, BezelMode::of(BezelMode::Kind::dominant));
-    expectNear(dominant, RGB::fromHSV(base.h, 0.6, 0.35), 0.03);
+    expectNear(dominant, RGB { 0.35, 0.2454117647, 0.14 });
 }
 
 TEST(BezelColorsTest, LineAndContrastColours)
 {
-    EXPECT_NEAR(Compositor::defaultLineColor(grey(0.5)).hsv().v, 0.25, 1e-12);
-    EXPECT_NEAR(Compositor::defaultLineColor(grey(0.49)).hsv().v, 0.82, 1e-12);
-    const RGB line = Compositor::defaultLineColor(RGB { 0.2, 0.1, 0.1 });
-    EXPECT_NEAR(line.hsv().h, 0.0, 1e-12);
-    EXPECT_NEAR(line.hsv().s, 0.3, 1e-12);
+    expectNear(Compositor::defaultLineColor(grey(0.5)), grey(0.25));
+    expectNear(Compositor::defaultLineColor(grey(0.49)), grey(0.82));
+    // Hue 0 and saturation 0.5, held to 0.3, on a dark bezel.
+    expectNear(Compositor::defaultLineColor(RGB { 0.2, 0.1, 0.1 }), RGB { 0.82, 0.574, 0.574 });
 
-    const RGB colour = RGB::fromHSV(0.3, 0.5, 0.6);
+    // Hue 0.3, saturation 0.5, value 0.6.
+    const RGB colour { 0.36, 0.6, 0.3 };
     struct Row
     {
         double reference;
-        double value;
+        RGB result;
     };
-    for (Row row : { Row { 0.3, 0.75 }, Row { 0.2, 0.6 }, Row { 0.7, 0.25 }, Row { 0.9, 0.45 } }) {
+    const Row rows[] = {
+        { 0.3, RGB { 0.45, 0.75, 0.375 } },
+        { 0.2, RGB { 0.36, 0.6, 0.3 } }, // far enough apart already
+        { 0.7, RGB { 0.15, 0.25, 0.125 } },
+        { 0.9, RGB { 0.27, 0.45, 0.225 } },
+    };
+    for (const Row& row : rows) {
         SCOPED_TRACE(row.reference);
-        const RGB::HSV out = Compositor::contrastingColor(colour, grey(row.reference)).hsv();
-        EXPECT_NEAR(out.h, 0.3, 1e-12);
-        EXPECT_NEAR(out.s, 0.5, 1e-12);
-        EXPECT_NEAR(out.v, row.value, 1e-12);
+        expectNear(Compositor::contrastingColor(colour, grey(row.reference)), row.result);
     }
     EXPECT_EQ(Compositor::contrastingColor(colour, grey(0.2)), colour);
 }
