@@ -155,13 +155,37 @@ private:
 
 } // namespace
 
+namespace {
+
+JsonError tooDeep(int maxDepth)
+{
+    return JsonError(JsonError::Kind::dataCorrupted, std::string(),
+        "The JSON text nests deeper than " + std::to_string(maxDepth) + " levels.");
+}
+
+} // namespace
+
+void checkJsonDepth(const Json& json, int maxDepth)
+{
+    std::vector<std::pair<const Json*, int>> pending { { &json, 0 } };
+    while (!pending.empty()) {
+        const auto [value, depth] = pending.back();
+        pending.pop_back();
+        if (!value->is_structured())
+            continue;
+        if (depth >= maxDepth)
+            throw tooDeep(maxDepth);
+        for (const Json& member : *value)
+            pending.emplace_back(&member, depth + 1);
+    }
+}
+
 Json parseJson(std::string_view text, int maxDepth)
 {
     DepthCheck check(maxDepth);
     Json::sax_parse(text.begin(), text.end(), &check, nlohmann::detail::input_format_t::json, true, false);
     if (check.tooDeep())
-        throw JsonError(JsonError::Kind::dataCorrupted, std::string(),
-            "The JSON text nests deeper than " + std::to_string(maxDepth) + " levels.");
+        throw tooDeep(maxDepth);
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::parse_error& error) {

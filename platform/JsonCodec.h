@@ -210,4 +210,8 @@ inline Json parseJson(const char* text, int maxDepth = maxJsonDepth)
     return parseJson(std::string_view(text), maxDepth);
 }
 
+// The same limit for a value that was built or read elsewhere: throws the JsonError
+// of a too deep text without recursing, so the value can then be copied safely.
+void checkJsonDepth(const Json& json, int maxDepth = maxJsonDepth);
+
 } // namespace korvel

@@ -58,6 +58,8 @@ DashSettings DashSettings::decodeOverDefaultsOrThrow(const Json& object)
 {
     if (!object.is_object())
         throw JsonError::typeMismatch(JsonPath(), "an object");
+    // Copying a member recurses once per level of nesting.
+    checkJsonDepth(object);
     Json merged = defaults().toJson();
     for (auto it = object.begin(); it != object.end(); ++it)
         merged[it.key()] = it.value();

@@ -151,6 +151,32 @@ TEST(JsonCodecTest, HostileTextsFailAsJsonErrors)
     EXPECT_NO_THROW(parseJson(deepest));
 }
 
+TEST(JsonCodecTest, BuiltValuesHaveTheSameDepthLimit)
+{
+    // Built without parsing, the way a deep value reaches code that copies it.
+    const auto nested = [](int depth) {
+        Json value = 1;
+        for (int level = 0; level < depth; ++level) {
+            Json outer = level % 2 ? Json::array() : Json::object();
+            if (outer.is_array())
+                outer.push_back(std::move(value));
+            else
+                outer["a"] = std::move(value);
+            value = std::move(outer);
+        }
+        return value;
+    };
+    EXPECT_NO_THROW(checkJsonDepth(nested(maxJsonDepth)));
+    for (int depth : { maxJsonDepth + 1, 100000 }) {
+        SCOPED_TRACE(depth);
+        EXPECT_THROW(checkJsonDepth(nested(depth)), JsonError);
+    }
+    Json wide = Json::array();
+    for (int i = 0; i < 1000; ++i)
+        wide.push_back(Json::object({ { "a", Json::array({ 1, 2 }) } }));
+    EXPECT_NO_THROW(checkJsonDepth(wide));
+}
+
 TEST(JsonCodecTest, ParsedObjectsKeepTheirKeyOrder)
 {
     const QByteArray text(R"({"b":1,"a":{"z":[1.5,"x",null],"y":false}})");

@@ -185,6 +185,26 @@ TEST(SettingsStoreTest, UnreadableDocumentIsSetAsideAndDefaultsTakeOver)
     EXPECT_EQ(wrongType.value(QStringLiteral("dash.settings.unreadable")), QVariant(QStringLiteral("{}")));
 }
 
+TEST(SettingsStoreTest, DeeplyNestedObjectIsRefusedBeforeItIsCopied)
+{
+    // Built in memory, as a caller with its own reader could hand it over.
+    Json deep = Json::array();
+    for (int level = 0; level < 100000; ++level) {
+        Json outer = Json::array();
+        outer.push_back(std::move(deep));
+        deep = std::move(outer);
+    }
+    Json object = Json::object();
+    object["futureKey"] = std::move(deep);
+    EXPECT_FALSE(DashSettings::decodeOverDefaults(object));
+    try {
+        DashSettings::decodeOverDefaultsOrThrow(object);
+        ADD_FAILURE() << "decoded";
+    } catch (const JsonError& error) {
+        EXPECT_NE(std::string(error.what()).find("deeper than 64"), std::string::npos) << error.what();
+    }
+}
+
 TEST(SettingsStoreTest, TestCopyKeepsItsOwnKeys)
 {
     MemoryKeyValueStore store;
