@@ -2,10 +2,17 @@
 
 #include "platform/KeyValueStore.h"
 
+#include <functional>
+#include <map>
+
 namespace korvel {
 
-// The user's settings in an INI file (QSettings), written through at every change
-// and re-read at every read, so two copies of the program see each other's writes.
+// The user's settings in an INI file in QSettings' format, written through at every
+// change and re-read at every read, so two copies of the program see each other's
+// writes. QSettings reads the file; the writes are our own, since QSettings can leave
+// an empty file behind on a full disk and keeps a failed change to send with the next
+// one. A write replaces the whole file atomically: when it fails, the file stays as it
+// was and nothing of the change is kept.
 class IniKeyValueStore : public KeyValueStore
 {
 public:
@@ -20,7 +27,12 @@ public:
     bool setValue(const QString& key, const QVariant& value) override;
     bool remove(const QString& key) override;
 
+    // The file's text for these entries, as QSettings reads it back.
+    static QByteArray iniText(const std::map<QString, QVariant>& entries);
+
 private:
+    bool change(const std::function<void(std::map<QString, QVariant>&)>& edit);
+
     QString m_filePath;
 };
 

@@ -23,7 +23,7 @@ packages=(
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     dbus dbus-daemon gnome-keyring avahi-daemon avahi-utils iproute2
-    libzbar-dev zbar-tools nodejs
+    libzbar-dev zbar-tools nodejs util-linux
 )
 
 missing=()
