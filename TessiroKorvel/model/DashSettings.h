@@ -138,11 +138,13 @@ struct DashSettings
     static QString unreadableStoreKey(bool testCopy);
 
     // Loads the document of this copy over the defaults and brings it up to date.
-    // Never fails: an unreadable document is kept aside under the unreadable key,
-    // logged, and the defaults are given.
+    // Never fails: an unreadable document is kept aside under the unreadable key (or,
+    // when that holds an earlier one, under the next numbered key: ".2", ".3"…),
+    // logged as an error, and the defaults are given.
     static DashSettings load(KeyValueStore& store, bool testCopy);
     // Writes the document under the key of this copy; false (and a log line) when
-    // it cannot be encoded or stored, and the stored document stays as it was.
+    // it cannot be encoded or stored, and the stored document stays as it was. An
+    // unreadable document under the key is not written over until it is kept aside.
     bool save(KeyValueStore& store, bool testCopy) const;
     // The given object laid over the encoded defaults, then read; none when unreadable.
     static std::optional<DashSettings> decodeOverDefaults(const Json& object);

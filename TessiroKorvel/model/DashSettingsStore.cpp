@@ -27,19 +27,55 @@ CardLook lookFromTheme(const DashSettings& settings)
     return look;
 }
 
+// Where an unreadable document was kept (or now is): the first unreadable key that
+// holds it or is free, so a copy kept earlier is never replaced by a later one.
+struct KeptAside
+{
+    QString key;
+    bool justNow = false;
+};
+
+std::optional<KeptAside> keepAside(KeyValueStore& store, bool testCopy, const QVariant& stored)
+{
+    constexpr int maxKeptDocuments = 100;
+    for (int n = 1; n <= maxKeptDocuments; ++n) {
+        const QString key = n == 1
+            ? DashSettings::unreadableStoreKey(testCopy)
+            : keyForCopy(
+                QString::fromLatin1(DashSettings::unreadableKey) + QLatin1Char('.') + QString::number(n), testCopy);
+        const auto kept = store.value(key);
+        if (kept && *kept == stored)
+            return KeptAside { key, false };
+        if (!kept)
+            return store.setValue(key, stored) ? std::optional(KeptAside { key, true }) : std::nullopt;
+    }
+    return std::nullopt;
+}
+
 // The stored document could not be used. Before the defaults take over (and the
 // first save writes over the key), the document is kept under a key of its own so
 // the user's configuration can still be recovered.
 void setAside(KeyValueStore& store, bool testCopy, const QVariant& stored, const std::string& reason)
 {
-    const QString key = DashSettings::storeKey(testCopy);
-    const QString asideKey = DashSettings::unreadableStoreKey(testCopy);
-    const bool keptAside = store.setValue(asideKey, stored);
-    qCWarning(lcKorvel).noquote()
+    const auto kept = keepAside(store, testCopy, stored);
+    qCCritical(lcKorvel).noquote()
         << QStringLiteral("The settings under \"%1\" could not be read (%2); %3 The defaults are used.")
-               .arg(key, QString::fromStdString(reason),
-                   keptAside ? QStringLiteral("they are kept under \"%1\".").arg(asideKey)
-                             : QStringLiteral("keeping them under \"%1\" failed too.").arg(asideKey));
+               .arg(DashSettings::storeKey(testCopy), QString::fromStdString(reason),
+                   kept ? QStringLiteral("they are kept under \"%1\".").arg(kept->key)
+                        : QStringLiteral("keeping them aside failed too, so they are not saved over until they are "
+                                         "kept."));
+}
+
+bool isReadable(const QVariant& stored)
+{
+    if (stored.typeId() != QMetaType::QByteArray)
+        return false;
+    try {
+        DashSettings::decodeOverDefaultsOrThrow(parseJson(stored.toByteArray()));
+        return true;
+    } catch (const JsonError&) {
+        return false;
+    }
 }
 
 } // namespace
@@ -115,6 +151,23 @@ bool DashSettings::save(KeyValueStore& store, bool testCopy) const
             "The settings could not be saved: %1 The stored settings stay as they were.")
                                              .arg(QString::fromStdString(error.what()));
         return false;
+    }
+    // An unreadable document under the key stays the user's configuration until it is
+    // kept aside; when keeping it failed at the load (a full disk), it is tried again here.
+    const auto stored = store.value(storeKey(testCopy));
+    if (stored && *stored != QVariant(document) && !isReadable(*stored)) {
+        const auto kept = keepAside(store, testCopy, *stored);
+        if (!kept) {
+            qCCritical(lcKorvel).noquote()
+                << QStringLiteral("The settings could not be saved: the unreadable settings under \"%1\" could not "
+                                  "be kept aside, and are not written over.")
+                       .arg(storeKey(testCopy));
+            return false;
+        }
+        if (kept->justNow)
+            qCCritical(lcKorvel).noquote()
+                << QStringLiteral("The unreadable settings under \"%1\" are now kept under \"%2\".")
+                       .arg(storeKey(testCopy), kept->key);
     }
     if (!store.setData(storeKey(testCopy), document)) {
         qCWarning(lcKorvel).noquote() << QStringLiteral(

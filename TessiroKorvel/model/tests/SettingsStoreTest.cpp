@@ -157,26 +157,35 @@ TEST(SettingsStoreTest, UnreadableDocumentIsSetAsideAndDefaultsTakeOver)
     badMember["newsCount"] = "six";
     Json badScreen = writeJson(richSettings());
     badScreen["screens"][0]["id"] = "Hall";
+    QByteArray outOfRange = dumpJson(writeJson(richSettings()));
+    outOfRange.insert(1, R"("futureKey":1e400,)");
     const Row rows[] = {
         { "member of the wrong type", dumpJson(badMember) },
         { "one bad screen", dumpJson(badScreen) },
         { "not JSON", QByteArray(R"({"tvHost":"192.0.2.5",)") },
         { "not an object", QByteArray("[1,2]") },
+        { "a number out of range under an unknown key", outOfRange },
+        { "nested 100,000 deep",
+            "{\"tvHost\":\"192.0.2.5\",\"futureKey\":" + QByteArray(100000, '[') + QByteArray(100000, ']') + '}' },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        MemoryKeyValueStore store;
+        IniKeyValueStore store(IniKeyValueStore::userFilePath(QStringLiteral("Tessiro Korvel/%1.ini").arg(row.name)));
+        ASSERT_TRUE(store.setData(mainKey, row.stored));
         LogCapture log;
-        const DashSettings loaded = loadStored(row.stored, store);
+        const DashSettings loaded = DashSettings::load(store, false);
         EXPECT_EQ(loaded, DashSettings::defaults());
         EXPECT_EQ(store.data(QStringLiteral("dash.settings.unreadable")), row.stored);
-        ASSERT_EQ(log.lines("Korvel").size(), 1);
-        EXPECT_TRUE(log.lines("Korvel")[0].contains(QStringLiteral("dash.settings.unreadable")));
-        EXPECT_FALSE(log.lines("Korvel")[0].contains(QStringLiteral("192.0.2.5"))); // no user data in the log
+        ASSERT_EQ(log.problems().size(), 1);
+        EXPECT_TRUE(log.problems()[0].startsWith(QStringLiteral("critical: ")));
+        EXPECT_TRUE(log.problems()[0].contains(QStringLiteral("dash.settings.unreadable")));
+        EXPECT_FALSE(log.problems()[0].contains(QStringLiteral("192.0.2.5"))); // no user data in the log
 
         // Start-up stores the defaults straight back; the user's document survives aside.
         ASSERT_TRUE(loaded.save(store, false));
+        EXPECT_EQ(store.data(mainKey), dumpJson(writeJson(loaded)));
         EXPECT_EQ(store.data(QStringLiteral("dash.settings.unreadable")), row.stored);
+        EXPECT_EQ(log.problems().size(), 1);
     }
 
     MemoryKeyValueStore wrongType;
@@ -203,6 +212,56 @@ TEST(SettingsStoreTest, DeeplyNestedObjectIsRefusedBeforeItIsCopied)
     } catch (const JsonError& error) {
         EXPECT_NE(std::string(error.what()).find("deeper than 64"), std::string::npos) << error.what();
     }
+}
+
+namespace {
+
+// A store whose keys for unreadable documents refuse writes, as a full disk would refuse
+// one write and take the next.
+class RefusingAsideStore : public MemoryKeyValueStore
+{
+public:
+    bool setValue(const QString& key, const QVariant& value) override
+    {
+        if (refusesAside && key.contains(QStringLiteral("unreadable")))
+            return false;
+        return MemoryKeyValueStore::setValue(key, value);
+    }
+    bool refusesAside = true;
+};
+
+} // namespace
+
+TEST(SettingsStoreTest, UnreadableDocumentIsNotSavedOverUntilItIsKept)
+{
+    const QByteArray unreadable = R"({"tvHost":"192.0.2.5","newsCount":"six"})";
+    RefusingAsideStore store;
+    store.MemoryKeyValueStore::setValue(mainKey, unreadable);
+    LogCapture log;
+    const DashSettings loaded = DashSettings::load(store, false);
+    EXPECT_EQ(loaded, DashSettings::defaults());
+    ASSERT_EQ(log.problems().size(), 1);
+    EXPECT_TRUE(log.problems()[0].startsWith(QStringLiteral("critical: ")));
+
+    EXPECT_FALSE(loaded.save(store, false));
+    EXPECT_EQ(store.data(mainKey), unreadable);
+    ASSERT_EQ(log.problems().size(), 2);
+    EXPECT_TRUE(log.problems()[1].startsWith(QStringLiteral("critical: ")));
+
+    store.refusesAside = false;
+    EXPECT_TRUE(loaded.save(store, false));
+    EXPECT_EQ(store.data(QStringLiteral("dash.settings.unreadable")), unreadable);
+    EXPECT_EQ(store.data(mainKey), dumpJson(writeJson(loaded)));
+    EXPECT_EQ(log.problems().size(), 3); // where it is kept now
+
+    // A second unreadable document is kept beside the first, never over it.
+    const QByteArray another = R"({"screens":7})";
+    store.setData(mainKey, another);
+    EXPECT_EQ(DashSettings::load(store, false), DashSettings::defaults());
+    EXPECT_TRUE(loaded.save(store, false));
+    EXPECT_EQ(store.data(QStringLiteral("dash.settings.unreadable")), unreadable);
+    EXPECT_EQ(store.data(QStringLiteral("dash.settings.unreadable.2")), another);
+    EXPECT_EQ(store.data(mainKey), dumpJson(writeJson(loaded)));
 }
 
 TEST(SettingsStoreTest, TestCopyKeepsItsOwnKeys)
