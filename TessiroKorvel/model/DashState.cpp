@@ -39,7 +39,8 @@ template <class T> void append(std::vector<T>& to, const std::vector<T>& from)
 }
 
 // Before the first save over a file that cannot be read, keep it: it may be the only
-// record of which pictures on the TVs are the program's own.
+// record of which pictures on the TVs are the program's own. A copy kept earlier is
+// never replaced; a later one takes the next numbered name.
 bool keepUnreadableFileAside(const SupportFolder& folder)
 {
     const QString path = folder.filePath(QString::fromLatin1(DashState::fileName));
@@ -54,20 +55,25 @@ bool keepUnreadableFileAside(const SupportFolder& folder)
         }
         file.close();
     }
-    const QString aside = folder.filePath(QString::fromLatin1(DashState::unreadableFileName));
-    if (QFileInfo::exists(aside) && !QFile::remove(aside)) {
-        qCCritical(lcKorvel).noquote() << "Cannot keep the unreadable" << path << "aside: cannot replace" << aside
-                                       << "; the push bookkeeping is not saved.";
-        return false;
+    constexpr int maxKeptFiles = 100;
+    const QString unreadable = folder.filePath(QString::fromLatin1(DashState::unreadableFileName));
+    for (int n = 1; n <= maxKeptFiles; ++n) {
+        const QString aside = n == 1 ? unreadable : unreadable + QLatin1Char('.') + QString::number(n);
+        if (QFileInfo::exists(aside))
+            continue;
+        // QFile::rename never replaces an existing file.
+        if (!QFile::rename(path, aside)) {
+            qCCritical(lcKorvel).noquote() << "Cannot keep the unreadable" << path << "aside as" << aside
+                                           << "; the push bookkeeping is not saved.";
+            return false;
+        }
+        qCCritical(lcKorvel).noquote() << "The push bookkeeping" << path << "could not be read; kept it as" << aside
+                                       << "and started a new one.";
+        return true;
     }
-    if (!QFile::rename(path, aside)) {
-        qCCritical(lcKorvel).noquote() << "Cannot keep the unreadable" << path << "aside as" << aside
-                                       << "; the push bookkeeping is not saved.";
-        return false;
-    }
-    qCCritical(lcKorvel).noquote() << "The push bookkeeping" << path << "could not be read; kept it as" << aside
-                                   << "and started a new one.";
-    return true;
+    qCCritical(lcKorvel).noquote() << "Cannot keep the unreadable" << path << "aside: there are" << maxKeptFiles
+                                   << "kept copies already; the push bookkeeping is not saved.";
+    return false;
 }
 
 } // namespace
@@ -117,7 +123,7 @@ Json DashState::toJson() const
 QByteArray DashState::encode() const
 {
     // Plain json sorts the keys of every object, the maps' included.
-    const nlohmann::json sorted = nlohmann::json::parse(toJson().dump());
+    const nlohmann::json sorted(toJson());
     return QByteArray::fromStdString(sorted.dump(2) + "\n");
 }
 

@@ -21,7 +21,8 @@ namespace korvel {
 struct DashState
 {
     static constexpr const char* fileName = "state.json";
-    // Where an unreadable "state.json" is kept before a save replaces it.
+    // Where an unreadable "state.json" is kept before a save replaces it; a second one
+    // goes to "state.json.unreadable.2", and so on.
     static constexpr const char* unreadableFileName = "state.json.unreadable";
 
     // The bookkeeping of the time when the program drove a single Frame; moved into
@@ -48,7 +49,8 @@ struct DashState
     // that never finished are queued for deletion. Writes nothing.
     static DashState load(const SupportFolder& folder);
     // Writes the record atomically; failures are logged and leave the old file whole.
-    // A file that cannot be read is first kept aside as "state.json.unreadable".
+    // A file that cannot be read is first kept aside as "state.json.unreadable" (or the
+    // next free numbered name), and nothing is saved when that fails.
     bool save(const SupportFolder& folder) const;
 
     // The Frame record of a screen, or the empty one; the record is not changed.

@@ -201,25 +201,54 @@ TEST_F(DashStateTest, UploadsOfAnInterruptedPushAreQueuedForDeletion)
 
 TEST_F(DashStateTest, UnreadableFileIsKeptAsideBeforeTheFirstSave)
 {
-    write("state.json", R"({"host": 42, "frames": {"S": {"currentSet": ["MY_F0001"]}}})");
-    const QByteArray original = read("state.json");
-    DashState state = load();
-    ASSERT_EQ(state, DashState());
+    struct Row
+    {
+        const char* name;
+        QByteArray document;
+    };
+    const Row rows[] = {
+        { "a field of the wrong type", R"({"host": 42, "frames": {"S": {"currentSet": ["MY_F0001"]}}})" },
+        { "a number out of range under an unknown key",
+            R"({"frames": {"S": {"currentSet": ["MY_F0001"]}}, "futureKey": 1e400})" },
+        { "nested 100,000 deep",
+            R"({"frames": {"S": {"currentSet": ["MY_F0001"]}}, "futureKey": )" + QByteArray(100000, '[')
+                + QByteArray(100000, ']') + '}' },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QFile::remove(path("state.json.unreadable"));
+        write("state.json", row.document);
+        DashState state = load();
+        ASSERT_EQ(state, DashState());
 
-    state.lastSummary = QStringLiteral("Kitchen: 2 cards");
-    korvel::testing::LogCapture log;
-    ASSERT_TRUE(save(state));
-    EXPECT_EQ(read("state.json.unreadable"), original);
-    EXPECT_EQ(load(), state);
-    ASSERT_EQ(log.problems().size(), 1);
-    EXPECT_TRUE(log.problems().first().startsWith(QStringLiteral("critical: ")));
-    EXPECT_TRUE(log.problems().first().contains(QStringLiteral("state.json.unreadable")));
+        state.lastSummary = QStringLiteral("Kitchen: 2 cards");
+        korvel::testing::LogCapture log;
+        ASSERT_TRUE(save(state));
+        EXPECT_EQ(read("state.json.unreadable"), row.document);
+        EXPECT_EQ(load(), state);
+        ASSERT_EQ(log.problems().size(), 1);
+        EXPECT_TRUE(log.problems().first().startsWith(QStringLiteral("critical: ")));
+        EXPECT_TRUE(log.problems().first().contains(QStringLiteral("state.json.unreadable")));
 
-    // Later saves over the now readable file leave the kept copy alone.
-    state.lastSummary = QStringLiteral("Kitchen: 3 cards");
-    ASSERT_TRUE(save(state));
-    EXPECT_EQ(read("state.json.unreadable"), original);
-    EXPECT_EQ(log.problems().size(), 1);
+        // Later saves over the now readable file leave the kept copy alone.
+        state.lastSummary = QStringLiteral("Kitchen: 3 cards");
+        ASSERT_TRUE(save(state));
+        EXPECT_EQ(read("state.json.unreadable"), row.document);
+        EXPECT_EQ(log.problems().size(), 1);
+    }
+}
+
+TEST_F(DashStateTest, SecondUnreadableFileIsKeptBesideTheFirst)
+{
+    const QByteArray first = R"({"host": 42})";
+    const QByteArray second = R"({"currentSet": "MY_F0001"})";
+    write("state.json", first);
+    ASSERT_TRUE(save(fullRecord()));
+    write("state.json", second);
+    ASSERT_TRUE(save(fullRecord()));
+    EXPECT_EQ(read("state.json.unreadable"), first);
+    EXPECT_EQ(read("state.json.unreadable.2"), second);
+    EXPECT_EQ(load(), fullRecord());
 }
 
 TEST_F(DashStateTest, FailedSaveIsLoggedAndKeepsTheOldFile)
