@@ -105,6 +105,93 @@ TEST_F(DashStateTest, RoundTripsThroughAPrettySortedFileWithIsoDates)
     EXPECT_EQ(load(), state);
 }
 
+// The stored names, their order and their forms, written out by hand: a key misspelled
+// alike in reader and writer would pass every round trip.
+TEST_F(DashStateTest, FullFileIsPinned)
+{
+    DashState state;
+    state.host = QStringLiteral("10.0.0.5");
+    state.currentSet = { QStringLiteral("MY_F0009") };
+    state.currentByKind = { { QStringLiteral("today"), QStringLiteral("MY_F0009") } };
+    state.incoming = { QStringLiteral("MY_F0010") };
+    state.pendingDelete = { QStringLiteral("MY_F0008") };
+    state.todoSignature = QStringLiteral("digest-1");
+    state.lastAttempt = utc("2025-03-01T07:30:00Z");
+    state.lastSuccess = utc("2025-03-01T06:00:00Z");
+    state.lastSummary = QStringLiteral("Kitchen: 3 cards");
+    state.lastError = QStringLiteral("Hall: The TV did not answer.");
+    ScreenState screen;
+    screen.channelID = QUuid::fromString(QStringLiteral("{11111111-2222-4333-8444-555555555555}"));
+    screen.appliedAt = utc("2025-02-28T22:00:05Z");
+    screen.wantedID = QUuid::fromString(QStringLiteral("{66666666-7777-4888-9999-aaaaaaaaaaaa}"));
+    screen.switchFailedAt = utc("2025-03-01T07:31:00Z");
+    screen.lastAttempt = utc("2025-03-01T07:30:00Z");
+    screen.lastSuccess = utc("2025-03-01T06:00:00Z");
+    screen.lastSummary = QStringLiteral("3 cards");
+    screen.lastError = QStringLiteral("Switch failed.");
+    screen.todoSignature = QStringLiteral("digest-2");
+    state.screens[screenKey(screenOne)] = screen;
+    state.frames[screenKey(screenOne)]
+        = FrameState { QStringLiteral("192.168.1.40"), { QStringLiteral("MY_F0003"), QStringLiteral("MY_F0001") },
+              { { QStringLiteral("today"), QStringLiteral("MY_F0003") },
+                  { QStringLiteral("glance3"), QStringLiteral("MY_F0001") } },
+              { QStringLiteral("MY_F0004") }, { QStringLiteral("MY_F0000") } };
+    ASSERT_TRUE(save(state));
+    EXPECT_EQ(read("state.json").toStdString(), R"({
+  "currentByKind": {
+    "today": "MY_F0009"
+  },
+  "currentSet": [
+    "MY_F0009"
+  ],
+  "frames": {
+    "0E3C1F52-8D7A-4B7E-9C11-2F4A6B8D0E13": {
+      "currentByKind": {
+        "glance3": "MY_F0001",
+        "today": "MY_F0003"
+      },
+      "currentSet": [
+        "MY_F0003",
+        "MY_F0001"
+      ],
+      "host": "192.168.1.40",
+      "incoming": [
+        "MY_F0004"
+      ],
+      "pendingDelete": [
+        "MY_F0000"
+      ]
+    }
+  },
+  "host": "10.0.0.5",
+  "incoming": [
+    "MY_F0010"
+  ],
+  "lastAttempt": "2025-03-01T07:30:00Z",
+  "lastError": "Hall: The TV did not answer.",
+  "lastSuccess": "2025-03-01T06:00:00Z",
+  "lastSummary": "Kitchen: 3 cards",
+  "pendingDelete": [
+    "MY_F0008"
+  ],
+  "screens": {
+    "0E3C1F52-8D7A-4B7E-9C11-2F4A6B8D0E13": {
+      "appliedAt": "2025-02-28T22:00:05Z",
+      "channelID": "11111111-2222-4333-8444-555555555555",
+      "lastAttempt": "2025-03-01T07:30:00Z",
+      "lastError": "Switch failed.",
+      "lastSuccess": "2025-03-01T06:00:00Z",
+      "lastSummary": "3 cards",
+      "switchFailedAt": "2025-03-01T07:31:00Z",
+      "todoSignature": "digest-2",
+      "wantedID": "66666666-7777-4888-9999-AAAAAAAAAAAA"
+    }
+  },
+  "todoSignature": "digest-1"
+}
+)");
+}
+
 TEST_F(DashStateTest, DatesAreWrittenInWholeSeconds)
 {
     DashState state;

@@ -23,6 +23,39 @@ TEST(SettingsDocumentTest, DefaultDocumentHoldsEveryRequiredMemberAndRoundTrips)
     EXPECT_EQ(DashSettings::defaults(), defaults); // the same default deck every time
 }
 
+// The stored names, their order and their forms, written out by hand: a key misspelled
+// alike in reader and writer would pass every round trip. Only the default deck's two
+// ids are made afresh in each run.
+TEST(SettingsDocumentTest, DefaultDocumentIsPinned)
+{
+    const DashSettings defaults = DashSettings::defaults(LocalCalendar(QStringLiteral("UTC"), QStringLiteral("de_DE")));
+    const auto card = [](const QUuid& id, const char* slot) {
+        return QStringLiteral(R"({"id":"%1","style":"photo","face":{"corner":"weather","slots":["%2"],)"
+                              R"("footLeft":"countdown","footRight":"updated"},"options":{"weather":true,)"
+                              R"("countdowns":true,"updated":true,"qr":false,"names":true,"dueDates":true,)"
+                              R"("rain":true,"sources":true,"date":true,"upcoming":true,"detailed":false,)"
+                              R"("monthOffset":0},"enabled":true})")
+            .arg(id.toString(QUuid::WithoutBraces).toUpper(), QLatin1String(slot));
+    };
+    const QString expected = QStringLiteral(
+        R"({"tvHost":"","tvName":"","showNewCard":true,"sendToFrame":true,"appleTVEnabled":false,)"
+        R"("appleTVName":"","appleTVID":"","appleTVDevice":"","appleTVShowNew":true,"appleTVPace":"auto",)"
+        R"("calendarIDs":[],"busyCalendarIDs":[],"subscriptions":[],"countdowns":[],"todoListIDs":[],)"
+        R"("showAssignees":true,"people":[],"channels":[],"screens":[],"wakeAndSleep":true,"newsFeeds":[],)"
+        R"("newsCount":6,"webSlides":[],"tempUnit":"celsius","weatherOnCards":true,"imageSource":"none",)"
+        R"("imagePlacement":"behind","immichAll":false,"immichFavorites":false,"immichAlbums":[],)"
+        R"("immichPeople":[],"immichPhotoIDs":[],"immichLandscape":true,"cards":["today","week"],)"
+        R"("layout":"separate","glanceCount":3,"glanceVeil":0.62,"glanceStyle":"frosted","glanceStyles":{},)"
+        R"("refreshMinutes":30,"slideshow":"auto","slideshowShuffle":false,"autoPush":true,"quietHours":true,)"
+        R"("quietStart":23,"quietEnd":6,"privacy":"titles","theme":"paper",)"
+        R"("look":{"paper":"cream","ink":"coral","type":"classic","size":"regular","finish":"none"},)"
+        R"("cardSetups":{},"swatchBook":[],"deck":[%1,%2],)"
+        R"("face":{"corner":"weather","slots":["comingUp"],"footLeft":"countdown","footRight":"updated"},)"
+        R"("glanceFaces":{}})")
+                                 .arg(card(defaults.deck.at(0).id, "today"), card(defaults.deck.at(1).id, "week"));
+    EXPECT_EQ(dumpJson(writeJson(defaults)).toStdString(), expected.toStdString());
+}
+
 TEST(SettingsDocumentTest, EveryFieldSurvivesTheRoundTrip)
 {
     const DashSettings rich = richSettings();
