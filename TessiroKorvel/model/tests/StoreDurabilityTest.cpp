@@ -7,10 +7,17 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSettings>
 #include <QTemporaryDir>
+#include <chrono>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <iostream>
+#include <map>
+#include <random>
+#include <set>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -232,4 +239,147 @@ TEST(StoreDurabilityTest, FailedSettingsWriteIsNotSentWithTheNextOne)
     EXPECT_EQ(run.exitCode, 0) << run.errors.toStdString();
     EXPECT_EQ(stores.settings.data(settingsKey), settingsDocument(1));
     EXPECT_EQ(stores.settings.value(QStringLiteral("other")), QVariant(QStringLiteral("1")));
+}
+
+namespace {
+
+// Which generation a stored document is, among the candidates; none when it is none of them.
+template <class Encode>
+std::optional<int> generationOf(const QByteArray& stored, std::set<int> candidates, Encode encode)
+{
+    for (int generation : candidates)
+        if (encode(generation) == stored)
+            return generation;
+    return std::nullopt;
+}
+
+} // namespace
+
+// A helper saves the settings and "state.json", generation after generation, and is killed
+// with SIGKILL at a random moment of its first saves; after each kill both files must hold
+// the old or the new complete document, and the settings file every other key it held.
+// KORVEL_KILL_ROUNDS sets the number of kills (200 by default).
+TEST(StoreDurabilityTest, KilledWhileSavingLeavesTheOldOrTheNewDocuments)
+{
+    const int rounds
+        = qEnvironmentVariableIsSet("KORVEL_KILL_ROUNDS") ? qEnvironmentVariableIntValue("KORVEL_KILL_ROUNDS") : 200;
+    // Any local file system shows what a killed process leaves; a tmpfs spares the waits
+    // for the disk.
+    const Tmpfs disk("size=16m");
+    QTemporaryDir dir;
+    Stores stores(disk.mounted() ? disk.path() : dir.path());
+    ASSERT_TRUE(stores.settings.setValue(QStringLiteral("marker"), QStringLiteral("kept")));
+    ASSERT_TRUE(settingsOfGeneration(0).save(stores.settings, false));
+    ASSERT_TRUE(stateOfGeneration(0).save(stores.folder));
+    const QStringList storedFiles
+        = { QStringLiteral("defaults.ini"), QStringLiteral("defaults.ini.lock"), QStringLiteral("state.json") };
+
+    QProcess server;
+    // Without the allocation stacks the sanitizer records, a fresh fork of the writer saves
+    // at once, instead of first copying the pages of its table of stacks.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+        environment.value(QStringLiteral("ASAN_OPTIONS"))
+            + QStringLiteral(":malloc_context_size=0:quarantine_size_mb=0"));
+    server.setProcessEnvironment(environment);
+    server.start(QStringLiteral(KORVEL_STORE_WRITER), { QStringLiteral("serve"), stores.iniFile, stores.folderPath });
+    ASSERT_TRUE(server.waitForStarted(30000));
+    const auto closeServer = qScopeGuard([&] {
+        server.closeWriteChannel();
+        server.waitForFinished(30000);
+    });
+    const auto nextLine = [&server]() -> QByteArray {
+        while (!server.canReadLine())
+            if (!server.waitForReadyRead(30000))
+                return {};
+        return server.readLine().trimmed();
+    };
+
+    const unsigned seed = std::random_device()();
+    SCOPED_TRACE(::testing::Message() << "seed " << seed);
+    std::mt19937 random(seed);
+    using Clock = std::chrono::steady_clock;
+    // How long a new writer takes to save both files once: learnt from the first round,
+    // which is killed only after that, and kept up to date.
+    double pairMicroseconds = 0;
+    std::map<int, QByteArray> settingsTexts;
+    std::map<int, QByteArray> stateTexts;
+    const auto settingsText = [&](int generation) {
+        return settingsTexts.try_emplace(generation, settingsDocument(generation)).first->second;
+    };
+    const auto stateText = [&](int generation) {
+        return stateTexts.try_emplace(generation, stateOfGeneration(generation).encode()).first->second;
+    };
+    int settingsGeneration = 0;
+    int stateGeneration = 0;
+    int beforeAnyReport = 0; // kills before the first pair was reported saved
+    int settingsAhead = 0; // kills after the settings were saved and before "state.json" was
+    QStringList leftovers; // any other file a kill left behind
+
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(::testing::Message() << "round " << round);
+        const int first = std::max(settingsGeneration, stateGeneration) + 1;
+        server.write(QByteArray::number(first) + '\n');
+        const QByteArray started = nextLine();
+        ASSERT_TRUE(started.startsWith("writer ")) << started.toStdString();
+        const pid_t writer = started.mid(7).toInt();
+
+        // The kill falls anywhere in the first save of both files, now and then later. The
+        // spin is the random moment itself, not a wait for anything.
+        const Clock::time_point forked = Clock::now();
+        std::optional<int> last;
+        if (round == 0) {
+            ASSERT_EQ(nextLine(), QByteArray::number(first));
+            last = first;
+        } else {
+            const std::chrono::duration<double, std::micro> spin(
+                std::uniform_real_distribution<double>(0, 1.25 * pairMicroseconds)(random));
+            while (Clock::now() - forked < spin) { }
+        }
+        ASSERT_EQ(::kill(writer, SIGKILL), 0);
+        const double elapsed = std::chrono::duration<double, std::micro>(Clock::now() - forked).count();
+        QByteArray line = nextLine();
+        for (; !line.isEmpty() && !line.startsWith("ended ") && !line.startsWith("exited "); line = nextLine())
+            last = line.toInt();
+        ASSERT_EQ(line, "ended " + QByteArray::number(SIGKILL)) << "the writer did not run until it was killed";
+        if (round == 0)
+            pairMicroseconds = elapsed;
+        else if (last)
+            pairMicroseconds = 0.9 * pairMicroseconds + 0.1 * elapsed / (*last - first + 1);
+        else if (elapsed > pairMicroseconds)
+            pairMicroseconds *= 1.1; // no pair saved in that time: slower than thought
+
+        // Each file holds the generation last reported or the one after it, or, when none
+        // was reported, what it held before or the first new one.
+        const std::set<int> settingsCandidates
+            = last ? std::set<int> { *last, *last + 1 } : std::set<int> { settingsGeneration, first };
+        const std::set<int> stateCandidates
+            = last ? std::set<int> { *last, *last + 1 } : std::set<int> { stateGeneration, first };
+        const QSettings raw(stores.iniFile, QSettings::IniFormat);
+        ASSERT_EQ(raw.status(), QSettings::NoError);
+        ASSERT_EQ(raw.allKeys(), (QStringList { settingsKey, QStringLiteral("marker") }));
+        ASSERT_EQ(stores.settings.value(QStringLiteral("marker")), QVariant(QStringLiteral("kept")));
+        const auto settingsNow
+            = generationOf(stores.settings.data(settingsKey).value_or(QByteArray()), settingsCandidates, settingsText);
+        const auto stateNow = generationOf(fileBytes(stores.stateFile), stateCandidates, stateText);
+        ASSERT_TRUE(settingsNow) << "the settings are neither the old nor the new document";
+        ASSERT_TRUE(stateNow) << "\"state.json\" is neither the old nor the new document";
+        ASSERT_LE(*stateNow, *settingsNow); // the settings are saved first
+        beforeAnyReport += !last;
+        settingsAhead += *settingsNow > *stateNow;
+        settingsGeneration = *settingsNow;
+        stateGeneration = *stateNow;
+
+        for (const QString& name : fileNames(stores.folderPath)) {
+            if (!storedFiles.contains(name)) {
+                leftovers << name;
+                QFile::remove(stores.folderPath + QLatin1Char('/') + name);
+            }
+        }
+    }
+    std::cout << rounds << " kills, each leaving both files the old or the new complete document: " << beforeAnyReport
+              << " before the first pair was saved, " << settingsAhead << " between the settings and \"state.json\"; "
+              << leftovers.size() << " left a file behind ("
+              << leftovers.mid(0, 5).join(QLatin1String(", ")).toStdString() << "). One save of both took about "
+              << int(pairMicroseconds / 1000) << " ms" << (disk.mounted() ? " on a tmpfs" : "") << ".\n";
 }
