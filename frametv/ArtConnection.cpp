@@ -1,9 +1,7 @@
 #include "ArtConnection.h"
 
 #include "ArtConnectionImpl.h"
-#include "ChannelSocket.h"
 #include "ReplyValues.h"
-#include "TvAddress.h"
 
 #include <QUuid>
 
@@ -49,32 +47,14 @@ QString newRequestId()
 }
 
 ArtConnection::Impl::Impl(QString host, int port, QString clientName, std::optional<QString> token, LinkContext context)
-    : host(std::move(host))
-    , port(port)
-    , clientName(std::move(clientName))
-    , token(std::move(token))
-    , context(std::move(context))
+    : ChannelLink(std::move(host), port, std::move(clientName), std::move(token), std::move(context),
+        QWebSocketProtocol::CloseCodeNormal)
 {
-    if (!this->context.pins || !this->context.clock)
-        throw std::invalid_argument("ArtConnection needs a pin store and a clock");
-}
-
-void ArtConnection::Impl::close()
-{
-    std::exchange(closing, korvel::CancelToken()).cancel();
-    if (auto current = std::exchange(task, nullptr))
-        current->close(QWebSocketProtocol::CloseCodeNormal);
-}
-
-void ArtConnection::Impl::closeIf(const std::shared_ptr<korvel::WebSocketQueue>& current)
-{
-    if (task == current)
-        close();
 }
 
 bool ArtConnection::Impl::isConnected() const
 {
-    return task && !task->hasEnded();
+    return socket && !socket->hasEnded();
 }
 
 QCoro::Task<> ArtConnection::Impl::connect()
@@ -82,73 +62,60 @@ QCoro::Task<> ArtConnection::Impl::connect()
     auto self = shared_from_this();
     // The TV may have closed the channel since the last request; then a fresh
     // one is opened. Operations resting between steps are not disturbed.
-    if (task && task->hasEnded())
-        std::exchange(task, nullptr)->close(QWebSocketProtocol::CloseCodeNormal);
-    if (task)
+    if (socket && socket->hasEnded())
+        std::exchange(socket, nullptr)->close(QWebSocketProtocol::CloseCodeNormal);
+    if (socket)
         co_return;
-    const QUrl url = channelUrl(host, port, artChannelPath, clientName, token);
-
-    const channel::Opened opened = channel::open(url, host, context.pins, [](QWebSocket& socket) {
-        socket.setMaxAllowedIncomingMessageSize(maxMessageSize);
-        socket.setMaxAllowedIncomingFrameSize(maxMessageSize);
+    const std::shared_ptr<TvTrust> trust = openSocket(artChannelPath, [](QWebSocket& webSocket) {
+        webSocket.setMaxAllowedIncomingMessageSize(maxMessageSize);
+        webSocket.setMaxAllowedIncomingFrameSize(maxMessageSize);
     });
-    task = opened.queue;
+    const auto opened = socket;
 
     const auto firstLimit = (port == ArtConnection::securePort && token) ? 15s : 60s;
     try {
-        std::function<QCoro::Task<WSFrame>(QString)> next
-            = [this, firstLimit](QString label) { return waitFor(std::move(label), firstLimit); };
-        if (auto issued = co_await channel::awaitAccept(std::move(next), skippedBeforeConnect))
+        if (auto issued = co_await awaitAccept(firstLimit, skippedBeforeConnect))
             token = *issued;
         for (int i = 0; i < 10; ++i) {
             WSFrame frame = co_await waitFor(QStringLiteral("ms.channel.ready"), timeout);
             if (frame.event == QLatin1String("ms.error"))
                 throw FrameError::connectionFailed(describeData(frame.json));
             if (frame.event == QLatin1String("ms.channel.ready")) {
-                if (opened.trust)
-                    opened.trust->commit();
+                if (trust)
+                    trust->commit();
                 co_return;
             }
         }
         throw FrameError::connectionFailed(QStringLiteral("no ms.channel.ready"));
+    } catch (const FrameError& error) {
+        closeIf(opened);
+        // The channel not opening in time is the TV's art service pausing, not a lost TV.
+        if (error.kind() == FrameError::Kind::timeout)
+            throw FrameError::channelTimeout(error.text());
+        throw;
     } catch (...) {
-        closeIf(opened.queue);
+        closeIf(opened);
         throw;
     }
 }
 
 QCoro::Task<WSFrame> ArtConnection::Impl::waitFor(QString label, std::chrono::milliseconds limit)
 {
-    auto self = shared_from_this();
-    auto current = task;
-    if (!current)
-        throw FrameError::notConnected();
-    std::function<void()> dropIt = [this, current] { closeIf(current); };
-    co_return co_await channel::receive(
-        current, context.clock, std::move(label), limit, QWebSocketProtocol::CloseCodeNormal, std::move(dropIt));
+    return receive(std::move(label), limit);
 }
 
 QCoro::Task<> ArtConnection::Impl::sendText(nlohmann::json object)
 {
     auto self = shared_from_this();
-    if (!task)
-        throw FrameError::notConnected();
     // A failed send drops the socket so the next request reconnects.
-    channel::sendJson(*task, object, [this] { close(); });
+    sendJson(object);
     co_return;
 }
 
 QCoro::Task<> ArtConnection::Impl::sendBinary(QByteArray bytes)
 {
     auto self = shared_from_this();
-    if (!task)
-        throw FrameError::notConnected();
-    try {
-        channel::sendBinary(*task, bytes);
-    } catch (const FrameError&) {
-        close();
-        throw;
-    }
+    ChannelLink::sendBinary(bytes);
     co_return;
 }
 
@@ -158,8 +125,7 @@ QCoro::Task<> ArtConnection::Impl::emitRequest(nlohmann::json fields)
     nlohmann::json envelope = {
         { "method", "ms.channel.emit" },
         { "params",
-            { { "event", "art_app_request" }, { "to", "host" },
-                { "data", channel::jsonMessage(fields).toStdString() } } },
+            { { "event", "art_app_request" }, { "to", "host" }, { "data", jsonMessage(fields).toStdString() } } },
     };
     co_await sendText(std::move(envelope));
 }

@@ -1,25 +1,21 @@
 #pragma once
 
 #include "frametv/ArtConnection.h"
+#include "frametv/ChannelLink.h"
 #include "frametv/FrameError.h"
-#include "frametv/TvTrust.h"
-#include "platform/CancelToken.h"
-#include "platform/WebSocketQueue.h"
 
 namespace vantrel {
 
 // The connection's state, shared with its running operations so that they
 // can finish safely when the ArtConnection itself is gone. Each operation
 // holds `self` for its whole run.
-class ArtConnection::Impl : public std::enable_shared_from_this<ArtConnection::Impl>
+class ArtConnection::Impl : public ChannelLink
 {
 public:
     Impl(QString host, int port, QString clientName, std::optional<QString> token, LinkContext context);
 
     bool isConnected() const;
     QCoro::Task<> connect();
-    void close();
-    void closeIf(const std::shared_ptr<korvel::WebSocketQueue>& task);
     QCoro::Task<WSFrame> waitFor(QString label, std::chrono::milliseconds limit);
     QCoro::Task<> sendText(nlohmann::json object);
     QCoro::Task<> sendBinary(QByteArray bytes);
@@ -48,17 +44,8 @@ public:
     QCoro::Task<QString> uploadAttempt(
         QByteArray data, QString fileType, QString matteId, QString portraitMatteId, QDateTime imageDate);
 
-    const QString host;
-    const int port;
-    const QString clientName;
-    std::optional<QString> token;
     std::chrono::milliseconds timeout = ArtConnection::defaultTimeout;
-    std::shared_ptr<korvel::WebSocketQueue> task;
     std::optional<QString> cachedApiVersion;
-    const LinkContext context;
-    // Cancelled by every close(), so an operation resting between steps stops
-    // there instead of opening the channel again behind its owner's back.
-    korvel::CancelToken closing;
 };
 
 } // namespace vantrel

@@ -14,8 +14,10 @@ QString FrameError::description() const
 {
     switch (m_kind) {
     case Kind::connectionFailed:
+    case Kind::interrupted:
         return QStringLiteral("connection failed: ") + m_text;
     case Kind::timeout:
+    case Kind::channelTimeout:
         return QStringLiteral("timed out waiting for ") + m_text;
     case Kind::tvError:
         return QStringLiteral("`%1` failed with error %2")

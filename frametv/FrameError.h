@@ -12,10 +12,24 @@ namespace vantrel {
 class FrameError : public std::exception
 {
 public:
-    enum class Kind { connectionFailed, timeout, tvError, badResponse, unsupported, notConnected, unauthorized };
+    enum class Kind {
+        connectionFailed,
+        // Our own side closed the link under a running operation (its time limit, or its owner).
+        interrupted,
+        timeout,
+        // The TV's channel did not open in time: its art service pauses while the TV is busy.
+        channelTimeout,
+        tvError,
+        badResponse,
+        unsupported,
+        notConnected,
+        unauthorized,
+    };
 
     static FrameError connectionFailed(QString text) { return FrameError(Kind::connectionFailed, std::move(text)); }
+    static FrameError interrupted(QString text) { return FrameError(Kind::interrupted, std::move(text)); }
     static FrameError timeout(QString label) { return FrameError(Kind::timeout, std::move(label)); }
+    static FrameError channelTimeout(QString label) { return FrameError(Kind::channelTimeout, std::move(label)); }
     static FrameError tvError(QString request, std::optional<qint64> code)
     {
         return FrameError(Kind::tvError, std::move(request), code);

@@ -4,6 +4,7 @@
 #include "frametv/FrameError.h"
 #include "frametv/TransportError.h"
 #include "platform/Async.h"
+#include "platform/Attempt.h"
 
 #include <memory>
 
@@ -53,8 +54,6 @@ QString errorText(const std::exception_ptr& error)
         return transport.text();
     } catch (const std::exception& other) {
         return QString::fromUtf8(other.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
     }
 }
 
@@ -69,13 +68,20 @@ QCoro::Task<TVDeviceInfo> deviceInfo(
     return TVDeviceInfo::load(host, limit, environment.link.clock, environment.infoPort);
 }
 
-// The 0.3 s pauses after a key let the TV take it; cancelling them changes nothing.
+// The 0.3 s pauses after a key let the TV take it; nothing cancels them.
 QCoro::Task<> settle(std::shared_ptr<Clock> clock)
 {
-    try {
-        co_await korvel::sleep(std::move(clock), settlePause);
-    } catch (...) {
-    }
+    co_await korvel::sleep(std::move(clock), settlePause);
+}
+
+// The TV's power state, or none when it does not answer as a TV: a poll that fails only counts.
+QCoro::Task<std::optional<QString>> pollState(QString host, std::chrono::milliseconds limit, Environment environment)
+{
+    korvel::Outcome<TVDeviceInfo> polled = co_await korvel::attempt(deviceInfo(host, limit, environment));
+    polled.rethrowUnless<FrameError, TransportError>();
+    if (!polled.value)
+        co_return std::nullopt;
+    co_return stateOf(*polled.value);
 }
 
 } // namespace
@@ -95,15 +101,11 @@ QCoro::Task<std::optional<QString>> holdPower(
     if (remote.issuedToken())
         report(progress, QStringLiteral("the TV issued a new token"));
     report(progress, QStringLiteral("holding KEY_POWER for 3.5s"));
-    std::exception_ptr failure;
-    try {
-        co_await remote.hold(powerKey, holdTime, repeatEvery, environment.cancel);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) {
+    korvel::Outcome<void> held
+        = co_await korvel::attempt(remote.hold(powerKey, holdTime, repeatEvery, environment.cancel));
+    if (held.failed()) {
         remote.close();
-        std::rethrow_exception(failure);
+        held.take();
     }
     co_await settle(environment.link.clock);
     const std::optional<QString> kept = remote.token();
@@ -129,11 +131,7 @@ QCoro::Task<std::optional<QString>> standby(
     for (;;) {
         if (clock->now() - windowStart < standbyWindow) {
             co_await korvel::sleep(clock, pollPause, environment.cancel);
-            std::optional<QString> polled;
-            try {
-                polled = stateOf(co_await deviceInfo(host, pollLimit, environment));
-            } catch (...) {
-            }
+            const std::optional<QString> polled = co_await pollState(host, pollLimit, environment);
             const QString t = seconds(clock->now() - windowStart);
             if (!polled) {
                 if (++misses >= missesCountingAsOff) {
@@ -176,11 +174,7 @@ QCoro::Task<std::optional<QString>> wakeIfNeeded(QString host, std::optional<QSt
     };
 
     for (;;) {
-        std::optional<QString> state;
-        try {
-            state = stateOf(co_await deviceInfo(host, pollLimit, environment));
-        } catch (...) {
-        }
+        const std::optional<QString> state = co_await pollState(host, pollLimit, environment);
         bool sendPacket = false;
         if (state) {
             if (*state == QLatin1String("on")) {
@@ -197,16 +191,12 @@ QCoro::Task<std::optional<QString>> wakeIfNeeded(QString host, std::optional<QSt
                     lastClick = clock->now();
                     RemoteControl remote(
                         host, environment.channelPort, clientName, current, wakeConnectLimit, environment.link);
-                    std::exception_ptr clickFailure;
-                    try {
-                        co_await remote.click(powerKey);
-                    } catch (...) {
-                        clickFailure = std::current_exception();
-                    }
-                    if (clickFailure) {
+                    korvel::Outcome<void> clicked = co_await korvel::attempt(remote.click(powerKey));
+                    clicked.rethrowUnless<FrameError>();
+                    if (clicked.failed()) {
                         report(progress,
-                            QStringLiteral("standby: remote channel failed (%1)").arg(errorText(clickFailure)));
-                        recorded = clickFailure;
+                            QStringLiteral("standby: remote channel failed (%1)").arg(errorText(clicked.error)));
+                        recorded = clicked.error;
                     } else {
                         co_await settle(clock);
                         current = remote.token();
@@ -269,12 +259,11 @@ QCoro::Task<std::optional<QString>> setMode(bool artMode, QString host, QString 
                 attempt->close();
         });
 
-        std::optional<bool> isOn;
-        try {
-            isOn = co_await connection->artModeStatus();
-        } catch (...) {
-            notReady(std::current_exception());
-        }
+        korvel::Outcome<bool> status = co_await korvel::attempt(connection->artModeStatus());
+        status.rethrowUnless<FrameError>();
+        if (status.failed())
+            notReady(status.error);
+        const std::optional<bool> isOn = status.value;
         if (isOn && *isOn == artMode) {
             watchdog.cancel();
             current = connection->token();
@@ -286,11 +275,10 @@ QCoro::Task<std::optional<QString>> setMode(bool artMode, QString host, QString 
             report(progress,
                 artMode ? QStringLiteral("TV mode; turning Art Mode on")
                         : QStringLiteral("Art Mode; switching to TV mode"));
-            try {
-                co_await connection->setArtMode(artMode);
-            } catch (...) {
-                notReady(std::current_exception());
-            }
+            korvel::Outcome<void> switched = co_await korvel::attempt(connection->setArtMode(artMode));
+            switched.rethrowUnless<FrameError>();
+            if (switched.failed())
+                notReady(switched.error);
         }
         watchdog.cancel();
         current = connection->token();

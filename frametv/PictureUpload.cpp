@@ -2,7 +2,6 @@
 // socket or, on art API 0.97, inside one binary message.
 
 #include "ArtConnectionImpl.h"
-#include "ChannelSocket.h"
 #include "D2DSocket.h"
 #include "ReplyValues.h"
 
@@ -103,10 +102,9 @@ QCoro::Task<QString> ArtConnection::Impl::uploadAttempt(
         const nlohmann::json envelope = {
             { "method", "ms.channel.emit" },
             { "params",
-                { { "event", "art_app_request" }, { "to", "host" },
-                    { "data", channel::jsonMessage(fields).toStdString() } } },
+                { { "event", "art_app_request" }, { "to", "host" }, { "data", jsonMessage(fields).toStdString() } } },
         };
-        const QByteArray header = channel::jsonMessage(envelope).toUtf8();
+        const QByteArray header = jsonMessage(envelope).toUtf8();
         if (header.size() > 65535)
             throw FrameError::badResponse(QStringLiteral("upload header too large"));
         QByteArray message(2, Qt::Uninitialized);

@@ -1,12 +1,10 @@
 #include "RemoteControl.h"
 
-#include "frametv/ChannelSocket.h"
+#include "frametv/ChannelLink.h"
 #include "frametv/FrameError.h"
-#include "frametv/TvAddress.h"
 #include "platform/Async.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 namespace vantrel {
 
@@ -30,36 +28,18 @@ nlohmann::json remoteMessage(nlohmann::json params)
 
 } // namespace
 
-class RemoteControl::Impl : public std::enable_shared_from_this<RemoteControl::Impl>
+class RemoteControl::Impl : public ChannelLink
 {
 public:
     Impl(QString host, int port, QString clientName, std::optional<QString> token,
         std::chrono::milliseconds connectTimeout, LinkContext context)
-        : host(std::move(host))
-        , port(port)
-        , clientName(std::move(clientName))
-        , token(std::move(token))
+        : ChannelLink(std::move(host), port, std::move(clientName), std::move(token), std::move(context),
+            QWebSocketProtocol::CloseCodeGoingAway)
         , connectTimeout(connectTimeout)
-        , context(std::move(context))
     {
-        if (!this->context.pins || !this->context.clock)
-            throw std::invalid_argument("RemoteControl needs a pin store and a clock");
-    }
-
-    void close()
-    {
-        if (auto current = std::exchange(task, nullptr))
-            current->close(QWebSocketProtocol::CloseCodeNormal);
-    }
-
-    void closeIf(const std::shared_ptr<korvel::WebSocketQueue>& current)
-    {
-        if (task == current)
-            close();
     }
 
     QCoro::Task<> connect();
-    QCoro::Task<WSFrame> receiveFrame(QString label, std::chrono::milliseconds limit);
     QCoro::Task<> sendText(nlohmann::json object);
     QCoro::Task<> send(QString key, KeyAction action);
     QCoro::Task<> hold(QString key, std::chrono::milliseconds duration,
@@ -67,60 +47,43 @@ public:
     QCoro::Task<nlohmann::json> awaitEvent(QString event, std::chrono::milliseconds limit);
     QCoro::Task<> typeText(QString text, bool end);
 
-    const QString host;
-    const int port;
-    const QString clientName;
-    std::optional<QString> token;
     bool issuedToken = false;
     const std::chrono::milliseconds connectTimeout;
-    const LinkContext context;
-    std::shared_ptr<korvel::WebSocketQueue> task;
 };
 
 QCoro::Task<> RemoteControl::Impl::connect()
 {
     auto self = shared_from_this();
-    if (task)
+    if (socket)
         co_return;
-    const QUrl url = channelUrl(host, port, remoteChannelPath, clientName, token);
-
-    const channel::Opened opened = channel::open(url, host, context.pins);
-    task = opened.queue;
+    const std::shared_ptr<TvTrust> trust = openSocket(remoteChannelPath);
+    const auto opened = socket;
     issuedToken = false;
 
     try {
-        std::function<QCoro::Task<WSFrame>(QString)> next
-            = [this](QString label) { return receiveFrame(std::move(label), connectTimeout); };
-        if (auto issued = co_await channel::awaitAccept(std::move(next), skippedBeforeConnect)) {
+        if (auto issued = co_await awaitAccept(connectTimeout, skippedBeforeConnect)) {
             issuedToken = !token || *token != *issued;
             token = *issued;
         }
-        if (opened.trust)
-            opened.trust->commit();
+        if (trust)
+            trust->commit();
+    } catch (const FrameError& error) {
+        closeIf(opened);
+        // The channel not opening in time is the TV's art service pausing, not a lost TV.
+        if (error.kind() == FrameError::Kind::timeout)
+            throw FrameError::channelTimeout(error.text());
+        throw;
     } catch (...) {
-        closeIf(opened.queue);
+        closeIf(opened);
         throw;
     }
-}
-
-QCoro::Task<WSFrame> RemoteControl::Impl::receiveFrame(QString label, std::chrono::milliseconds limit)
-{
-    auto self = shared_from_this();
-    auto current = task;
-    if (!current)
-        throw FrameError::notConnected();
-    std::function<void()> dropIt = [this, current] { closeIf(current); };
-    co_return co_await channel::receive(
-        current, context.clock, std::move(label), limit, QWebSocketProtocol::CloseCodeGoingAway, std::move(dropIt));
 }
 
 QCoro::Task<> RemoteControl::Impl::sendText(nlohmann::json object)
 {
     auto self = shared_from_this();
-    if (!task)
-        throw FrameError::notConnected();
     // A failed send drops the socket so the next command reconnects.
-    channel::sendJson(*task, object, [this] { close(); });
+    sendJson(object);
     co_return;
 }
 
@@ -176,7 +139,7 @@ QCoro::Task<nlohmann::json> RemoteControl::Impl::awaitEvent(QString event, std::
     const auto deadline = clock->now() + limit;
     while (clock->now() < deadline) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock->now());
-        WSFrame frame = co_await receiveFrame(event, std::max(left, std::chrono::milliseconds(500)));
+        WSFrame frame = co_await receive(event, std::max(left, std::chrono::milliseconds(500)));
         if (frame.event == event)
             co_return frame.json;
     }
@@ -255,7 +218,7 @@ void RemoteControl::setIssuedToken(bool issued)
 
 bool RemoteControl::isConnected() const
 {
-    return d->task != nullptr;
+    return d->socket != nullptr;
 }
 
 QCoro::Task<> RemoteControl::connect()
@@ -301,7 +264,7 @@ QCoro::Task<nlohmann::json> RemoteControl::awaitEvent(QString event, std::chrono
 
 QCoro::Task<WSFrame> RemoteControl::receiveFrame(QString label, std::chrono::milliseconds limit)
 {
-    return d->receiveFrame(std::move(label), limit);
+    return d->receive(std::move(label), limit);
 }
 
 } // namespace vantrel

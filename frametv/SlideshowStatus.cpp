@@ -65,7 +65,7 @@ QCoro::Task<SlideshowStatus> ArtConnection::Impl::setSlideshow(
             closed = true;
         }
         if (closed)
-            throw FrameError::connectionFailed(korvel::SocketError::cancelled().text());
+            throw FrameError::interrupted(korvel::SocketError::cancelled().text());
         co_await connect();
         const QString readId = newRequestId();
         nlohmann::json readBack = { { "request", "get_slideshow_status" }, { "id", readId.toStdString() },

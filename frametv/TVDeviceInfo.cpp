@@ -6,6 +6,7 @@
 #include "TvAddress.h"
 
 #include "platform/Completion.h"
+#include "platform/JsonCodec.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkProxy>
@@ -61,6 +62,15 @@ QCoro::Task<QByteArray> download(std::shared_ptr<QNetworkAccessManager> manager,
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull())
         throw transportError(*reply);
     co_return reply->readAll();
+}
+
+nlohmann::json parseAnswer(const QByteArray& body)
+{
+    try {
+        return nlohmann::json(korvel::parseJson(body));
+    } catch (const korvel::JsonError&) {
+        throw FrameError::badResponse(QStringLiteral("device info"));
+    }
 }
 
 QString entityDecoded(QString name)
@@ -122,7 +132,7 @@ QCoro::Task<TVDeviceInfo> TVDeviceInfo::load(
     }
     if (timedOut)
         throw TransportError(TransportError::Kind::timedOut, QStringLiteral("The request timed out."));
-    co_return parse(nlohmann::json::parse(body.constBegin(), body.constEnd()));
+    co_return parse(parseAnswer(body));
 }
 
 QCoro::Task<TVDeviceInfo> TVDeviceInfo::fetch(

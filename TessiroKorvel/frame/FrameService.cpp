@@ -2,6 +2,7 @@
 
 #include "TessiroKorvel/frame/FrameLog.h"
 #include "frametv/TransportError.h"
+#include "platform/Attempt.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -203,22 +204,16 @@ QCoro::Task<> FrameService::refresh()
     }
     setLink(Link::checking());
 
-    std::exception_ptr failure;
-    Info fetched;
-    try {
-        fetched = co_await vantrel::TVDeviceInfo::fetch(
-            m_host, infoLimit, m_collaborators.link.clock, m_collaborators.infoPort);
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    Outcome<vantrel::TVDeviceInfo> fetched = co_await attempt(
+        vantrel::TVDeviceInfo::fetch(m_host, infoLimit, m_collaborators.link.clock, m_collaborators.infoPort));
     if (!guard)
         co_return;
-    if (failure) {
-        setLink(Link::failed(describeError(failure)));
+    if (fetched.failed()) {
+        setLink(Link::failed(describeError(fetched.error)));
         setLastChecked(now());
         co_return;
     }
-    setInfo(fetched);
+    setInfo(std::move(fetched.value));
 
     auto check = [guard](ArtConnection& art) -> QCoro::Task<> {
         co_await art.connect();
@@ -228,31 +223,21 @@ QCoro::Task<> FrameService::refresh()
         const bool artMode = co_await art.artModeStatus();
         if (guard)
             guard->setArtModeOn(artMode);
-        std::optional<QString> current;
-        try {
-            if (auto item = co_await art.currentArtwork())
-                current = item->contentId;
-        } catch (...) {
-            // The picture on show is a detail; the check goes on without it.
-        }
+        // The picture on show and the slideshow are details: a TV that refuses them is still checked.
+        Outcome<std::optional<vantrel::ArtItem>> current = co_await attempt(art.currentArtwork());
+        current.rethrowUnless<FrameError>();
         if (guard)
-            guard->setCurrentID(current);
-        Slideshow slideshow;
-        try {
-            slideshow = co_await art.slideshowStatus();
-        } catch (...) {
-        }
+            guard->setCurrentID(
+                current.value && *current.value ? std::optional((*current.value)->contentId) : std::nullopt);
+        Outcome<vantrel::SlideshowStatus> slideshow = co_await attempt(art.slideshowStatus());
+        slideshow.rethrowUnless<FrameError>();
         if (guard)
-            guard->setSlideshow(slideshow);
+            guard->setSlideshow(slideshow.value);
     };
-    try {
-        co_await runGated(checkLimit, std::move(check));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Outcome<void> checked = co_await attempt(runGated(checkLimit, std::move(check)));
     if (!guard)
         co_return;
-    setLink(failure ? Link::failed(describeError(failure)) : Link::connected());
+    setLink(checked.failed() ? Link::failed(describeError(checked.error)) : Link::connected());
     setLastChecked(now());
 }
 
@@ -262,24 +247,18 @@ QCoro::Task<> FrameService::loadPhotos(bool withThumbnails)
     setLoadingPhotos(true);
     setPhotosError(std::nullopt);
 
-    std::exception_ptr failure;
-    Photos listed;
     auto list = [](ArtConnection& art) -> QCoro::Task<Photos> {
         co_return co_await art.contentList(vantrel::ArtCategory::myPhotos);
     };
-    try {
-        listed = co_await runGated(listLimit, std::move(list));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    Outcome<Photos> listed = co_await attempt(runGated(listLimit, std::move(list)));
     if (!guard)
         co_return;
-    if (failure) {
-        setPhotosError(describeError(failure));
+    if (listed.failed()) {
+        setPhotosError(describeError(listed.error));
         setLoadingPhotos(false);
         co_return;
     }
-    storePhotos(std::move(listed));
+    storePhotos(listed.take());
     setLink(Link::connected());
     if (withThumbnails) {
         QStringList ids;
@@ -302,24 +281,18 @@ QCoro::Task<> FrameService::loadThumbnails(QStringList contentIds)
     }
     for (qsizetype start = 0; start < missing.size(); start += thumbnailBatch) {
         const QStringList batch = missing.mid(start, thumbnailBatch);
-        std::exception_ptr failure;
-        std::map<QString, QByteArray> answer;
         auto fetch = [batch](ArtConnection& art) -> QCoro::Task<std::map<QString, QByteArray>> {
             co_return co_await art.thumbnails(batch);
         };
-        try {
-            answer = co_await runGated(thumbnailLimit, std::move(fetch));
-        } catch (...) {
-            failure = std::current_exception();
-        }
+        Outcome<std::map<QString, QByteArray>> answer = co_await attempt(runGated(thumbnailLimit, std::move(fetch)));
         if (!guard)
             co_return;
-        if (failure) {
-            qCCritical(lcFrame, "Thumbnails failed: %s", qUtf8Printable(describeError(failure)));
+        if (answer.failed()) {
+            qCCritical(lcFrame, "Thumbnails failed: %s", qUtf8Printable(describeError(answer.error)));
             co_return;
         }
         Thumbnails updated = m_thumbnails;
-        for (const auto& [id, bytes] : answer) {
+        for (const auto& [id, bytes] : *answer.value) {
             // Only what was asked for is kept: the TV does not get to add entries of its own.
             if (!batch.contains(id))
                 continue;
@@ -336,17 +309,12 @@ QCoro::Task<> FrameService::loadThumbnails(QStringList contentIds)
 QCoro::Task<> FrameService::setArtMode(bool on)
 {
     QPointer<FrameService> guard(this);
-    std::exception_ptr failure;
     auto switchMode = [on](ArtConnection& art) -> QCoro::Task<> { co_await art.setArtMode(on); };
-    try {
-        co_await runGated(artModeLimit, std::move(switchMode));
-    } catch (...) {
-        failure = std::current_exception();
-    }
+    const Outcome<void> switched = co_await attempt(runGated(artModeLimit, std::move(switchMode)));
     if (!guard)
         co_return;
-    if (failure)
-        setLink(Link::failed(describeError(failure)));
+    if (switched.failed())
+        setLink(Link::failed(describeError(switched.error)));
     else
         setArtModeOn(on);
 }
@@ -391,16 +359,30 @@ void FrameService::recordArtState(std::optional<bool> artModeOn, std::optional<Q
     setLastChecked(now());
 }
 
+QString FrameService::describeError(const FrameError& error)
+{
+    switch (error.kind()) {
+    case FrameError::Kind::interrupted:
+        return QStringLiteral("the TV stopped answering partway through; Korvel will try again.");
+    case FrameError::Kind::channelTimeout:
+        return QStringLiteral("the TV's art service isn't answering right now (it can pause while the TV is "
+                              "busy with an app). Korvel will try again.");
+    case FrameError::Kind::connectionFailed:
+    case FrameError::Kind::timeout:
+    case FrameError::Kind::tvError:
+    case FrameError::Kind::badResponse:
+    case FrameError::Kind::unsupported:
+    case FrameError::Kind::notConnected:
+    case FrameError::Kind::unauthorized:
+        return error.description();
+    }
+    return error.description();
+}
+
 QString FrameService::describeError(const std::exception& error)
 {
-    if (const auto* frame = dynamic_cast<const FrameError*>(&error)) {
-        if (frame->kind() == FrameError::Kind::connectionFailed && frame->text().toLower().contains(u"cancel"))
-            return QStringLiteral("the TV stopped answering partway through; Korvel will try again.");
-        if (frame->kind() == FrameError::Kind::timeout && frame->text().startsWith(u"ms.channel"))
-            return QStringLiteral("the TV's art service isn't answering right now (it can pause while the TV is "
-                                  "busy with an app). Korvel will try again.");
-        return frame->description();
-    }
+    if (const auto* frame = dynamic_cast<const FrameError*>(&error))
+        return describeError(*frame);
     if (const auto* transport = dynamic_cast<const vantrel::TransportError*>(&error)) {
         switch (transport->kind()) {
         case vantrel::TransportError::Kind::timedOut:
@@ -423,6 +405,7 @@ QString FrameService::describeError(const std::exception_ptr& error)
     } catch (const std::exception& known) {
         return describeError(known);
     } catch (...) {
+        // Only standard exceptions are thrown here; anything else is a fault worth seeing in the log.
         return QStringLiteral("unknown error");
     }
 }

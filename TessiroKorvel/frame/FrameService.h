@@ -8,6 +8,7 @@
 #include "frametv/LinkContext.h"
 #include "frametv/SlideshowStatus.h"
 #include "frametv/TVDeviceInfo.h"
+#include "platform/Attempt.h"
 #include "platform/Clock.h"
 
 #include <QDateTime>
@@ -34,18 +35,18 @@ namespace korvel {
 class FrameService : public QObject
 {
     Q_OBJECT
-    Q_PROPERTY(QString host READ host WRITE setHost NOTIFY hostChanged)
-    Q_PROPERTY(Link link READ link WRITE setLink NOTIFY linkChanged)
-    Q_PROPERTY(Info info READ info WRITE setInfo NOTIFY infoChanged)
-    Q_PROPERTY(OptionalText apiVersion READ apiVersion WRITE setApiVersion NOTIFY apiVersionChanged)
-    Q_PROPERTY(OptionalBool artModeOn READ artModeOn WRITE setArtModeOn NOTIFY artModeOnChanged)
-    Q_PROPERTY(OptionalText currentID READ currentID WRITE setCurrentID NOTIFY currentIDChanged)
-    Q_PROPERTY(Slideshow slideshow READ slideshow WRITE setSlideshow NOTIFY slideshowChanged)
-    Q_PROPERTY(Photos myPhotos READ myPhotos WRITE setMyPhotos NOTIFY myPhotosChanged)
-    Q_PROPERTY(Thumbnails thumbnails READ thumbnails WRITE setThumbnails NOTIFY thumbnailsChanged)
-    Q_PROPERTY(bool loadingPhotos READ loadingPhotos WRITE setLoadingPhotos NOTIFY loadingPhotosChanged)
-    Q_PROPERTY(OptionalText photosError READ photosError WRITE setPhotosError NOTIFY photosErrorChanged)
-    Q_PROPERTY(OptionalDate lastChecked READ lastChecked WRITE setLastChecked NOTIFY lastCheckedChanged)
+    Q_PROPERTY(QString host READ host NOTIFY hostChanged)
+    Q_PROPERTY(Link link READ link NOTIFY linkChanged)
+    Q_PROPERTY(Info info READ info NOTIFY infoChanged)
+    Q_PROPERTY(OptionalText apiVersion READ apiVersion NOTIFY apiVersionChanged)
+    Q_PROPERTY(OptionalBool artModeOn READ artModeOn NOTIFY artModeOnChanged)
+    Q_PROPERTY(OptionalText currentID READ currentID NOTIFY currentIDChanged)
+    Q_PROPERTY(Slideshow slideshow READ slideshow NOTIFY slideshowChanged)
+    Q_PROPERTY(Photos myPhotos READ myPhotos NOTIFY myPhotosChanged)
+    Q_PROPERTY(Thumbnails thumbnails READ thumbnails NOTIFY thumbnailsChanged)
+    Q_PROPERTY(bool loadingPhotos READ loadingPhotos NOTIFY loadingPhotosChanged)
+    Q_PROPERTY(OptionalText photosError READ photosError NOTIFY photosErrorChanged)
+    Q_PROPERTY(OptionalDate lastChecked READ lastChecked NOTIFY lastCheckedChanged)
 public:
     struct Link
     {
@@ -87,27 +88,16 @@ public:
     // Another host drops the held connection and clears what was known of the old TV.
     void setHost(const QString& host);
     Link link() const { return m_link; }
-    void setLink(const Link& link);
     Info info() const { return m_info; }
-    void setInfo(const Info& info);
     std::optional<QString> apiVersion() const { return m_apiVersion; }
-    void setApiVersion(const std::optional<QString>& version);
     std::optional<bool> artModeOn() const { return m_artModeOn; }
-    void setArtModeOn(std::optional<bool> on);
     std::optional<QString> currentID() const { return m_currentID; }
-    void setCurrentID(const std::optional<QString>& id);
     Slideshow slideshow() const { return m_slideshow; }
-    void setSlideshow(const Slideshow& slideshow);
     const Photos& myPhotos() const { return m_myPhotos; }
-    void setMyPhotos(const Photos& photos);
     const Thumbnails& thumbnails() const { return m_thumbnails; }
-    void setThumbnails(const Thumbnails& thumbnails);
     bool loadingPhotos() const { return m_loadingPhotos; }
-    void setLoadingPhotos(bool loading);
     std::optional<QString> photosError() const { return m_photosError; }
-    void setPhotosError(const std::optional<QString>& error);
     std::optional<QDateTime> lastChecked() const { return m_lastChecked; }
-    void setLastChecked(const std::optional<QDateTime>& when);
 
     SerialGate& gate() { return m_gate; }
 
@@ -126,6 +116,7 @@ public:
     // The user sentence for any failure of a TV operation.
     static QString describeError(const std::exception& error);
     static QString describeError(const std::exception_ptr& error);
+    static QString describeError(const vantrel::FrameError& error);
 
     // The art connection for the current host; throws FrameError when no TV is chosen.
     std::shared_ptr<vantrel::ArtConnection> connection();
@@ -161,9 +152,21 @@ signals:
     void lastCheckedChanged();
 
 private:
+    // Only the service changes what it knows of the TV.
+    void setLink(const Link& link);
+    void setInfo(const Info& info);
+    void setApiVersion(const std::optional<QString>& version);
+    void setArtModeOn(std::optional<bool> on);
+    void setCurrentID(const std::optional<QString>& id);
+    void setSlideshow(const Slideshow& slideshow);
+    void setMyPhotos(const Photos& photos);
+    void setThumbnails(const Thumbnails& thumbnails);
+    void setLoadingPhotos(bool loading);
+    void setPhotosError(const std::optional<QString>& error);
+    void setLastChecked(const std::optional<QDateTime>& when);
+
     static Photos inMyPhotosOrder(Photos items);
     void dropThumbnailsNotIn(const Photos& items);
-    QCoro::Task<> loadThumbnailBatch(QStringList batch, bool& failed);
     static korvel::Timer startWatchdog(const std::shared_ptr<Clock>& clock, std::chrono::milliseconds limit,
         const std::shared_ptr<vantrel::ArtConnection>& connection);
 
@@ -194,33 +197,16 @@ auto FrameService::runTimed(std::chrono::milliseconds limit, Operation operation
     conn->close();
     korvel::Timer watchdog = startWatchdog(m_collaborators.link.clock, limit, conn);
     // From here on only the connection and the keychain are used: the service may be gone.
-    std::exception_ptr failure;
+    auto outcome = co_await korvel::attempt(operation(*conn));
     // Whatever the outcome: keep a changed token, close, stop the watchdog, then report.
-    const auto finish = [&] {
-        saveTokenIfChanged(*keychain, *conn);
-        conn->close();
-        watchdog.cancel();
-        if (failure)
-            std::rethrow_exception(failure);
-    };
+    saveTokenIfChanged(*keychain, *conn);
+    conn->close();
+    watchdog.cancel();
     using Result = typename decltype(operation(*conn))::value_type;
-    if constexpr (std::is_void_v<Result>) {
-        try {
-            co_await operation(*conn);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        finish();
-    } else {
-        std::optional<Result> value;
-        try {
-            value.emplace(co_await operation(*conn));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        finish();
-        co_return std::move(*value);
-    }
+    if constexpr (std::is_void_v<Result>)
+        outcome.take();
+    else
+        co_return outcome.take();
 }
 
 // Not a coroutine: GCC 12 mis-destroys lambdas written inside a co_await expression, so callers

@@ -1,4 +1,4 @@
-#include "FakeTvFixture.h"
+#include "frametv/testing/FakeTvFixture.h"
 
 using namespace vantrel;
 using namespace vantrel::testing;
@@ -83,7 +83,7 @@ TEST_F(ArtConnectionTest, TimedOutHandshakeNamesWhatItAwaited)
         ASSERT_TRUE(runUntil([&] { return clock->scheduledCount() == timers + waits; }));
         expire(60s);
         ASSERT_TRUE(runUntil([&] { return outcome->done; }));
-        EXPECT_EQ(outcome->errorAs<FrameError>(), FrameError::timeout(row.label));
+        EXPECT_EQ(outcome->errorAs<FrameError>(), FrameError::channelTimeout(row.label));
         EXPECT_FALSE(art->isConnected());
     }
 }
@@ -286,8 +286,7 @@ TEST_F(ArtConnectionTest, CloseUnderAPendingReadEndsItAsCancelled)
     ASSERT_TRUE(runUntil([&] { return outcome->done; }));
     const std::optional<FrameError> error = outcome->errorAs<FrameError>();
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->kind(), FrameError::Kind::connectionFailed);
-    EXPECT_TRUE(error->text().toLower().contains("cancel")) << error->text().toStdString();
+    EXPECT_EQ(*error, FrameError::interrupted("Operation canceled"));
     art->close();
 }
 

@@ -1,4 +1,4 @@
-#include "FakeTvFixture.h"
+#include "frametv/testing/FakeTvFixture.h"
 
 using namespace vantrel;
 using namespace vantrel::testing;

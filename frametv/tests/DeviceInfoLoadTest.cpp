@@ -1,4 +1,4 @@
-#include "FakeTvFixture.h"
+#include "frametv/testing/FakeTvFixture.h"
 
 #include "frametv/TVDeviceInfo.h"
 #include "frametv/TransportError.h"
@@ -37,7 +37,7 @@ TEST_F(DeviceInfoLoadTest, RefusesAnswersThatAreNotADescription)
     tv.state.httpAnswer = std::pair { 200, QByteArray(R"({"id":"x"})") };
     EXPECT_EQ(frameError(load()), FrameError::badResponse("device info"));
     tv.state.httpAnswer = std::pair { 404, QByteArray("<html><body>Not here</body></html>") };
-    EXPECT_THROW(runTask(load()), nlohmann::json::parse_error);
+    EXPECT_EQ(frameError(load()), FrameError::badResponse("device info"));
     tv.state.httpAnswer = std::pair { 200, QByteArray(2 * 1024 * 1024, ' ') };
     EXPECT_EQ(frameError(load()), FrameError::badResponse("device info"));
 }

@@ -1,4 +1,4 @@
-#include "FakeTvFixture.h"
+#include "frametv/testing/FakeTvFixture.h"
 
 #include "frametv/TvAddress.h"
 

@@ -1,9 +1,7 @@
 #include "frametv/FramePower.h"
 #include "ClockDriver.h"
-#include "FakeTvFixture.h"
-
-#include <QNetworkDatagram>
-#include <QUdpSocket>
+#include "UdpReceiver.h"
+#include "frametv/testing/FakeTvFixture.h"
 
 using namespace vantrel;
 using namespace vantrel::testing;
@@ -73,31 +71,6 @@ protected:
     QStringList lines;
     QStringList broadcasts;
     quint16 wakePort = 9;
-};
-
-// A UDP socket on a loopback address that collects the Wake-on-LAN packets sent to it.
-struct Receiver
-{
-    Receiver(const QString& address, quint16 port)
-    {
-        bound = socket.bind(QHostAddress(address), port);
-        QObject::connect(&socket, &QUdpSocket::readyRead, &socket, [this] {
-            while (socket.hasPendingDatagrams()) {
-                received << socket.receiveDatagram().data();
-                if (onPacket)
-                    onPacket(int(received.size()));
-            }
-        });
-    }
-    QList<QByteArray> packets()
-    {
-        korvel::testing::drainEvents();
-        return received;
-    }
-    QUdpSocket socket;
-    bool bound = false;
-    QList<QByteArray> received;
-    std::function<void(int)> onPacket;
 };
 
 QByteArray magicFor(const char* hex)
@@ -200,9 +173,9 @@ TEST_F(FramePowerTest, WakeIfNeededLeavesATVThatIsOnAlone)
 
 TEST_F(FramePowerTest, WakeIfNeededWithoutAnAddressSendsNoPacket)
 {
-    Receiver receiver(tv.host(), 0);
+    UdpReceiver receiver(tv.host(), 0);
     ASSERT_TRUE(receiver.bound);
-    wakePort = receiver.socket.localPort();
+    wakePort = receiver.port();
     tv.state.httpSilent = true;
     auto outcome
         = run(FramePower::wakeIfNeeded(tv.host(), std::nullopt, client, std::nullopt, 5s, recorder(), environment()),
@@ -215,9 +188,9 @@ TEST_F(FramePowerTest, WakeIfNeededWithoutAnAddressSendsNoPacket)
 
 TEST_F(FramePowerTest, WakeIfNeededClicksAStandbyTVAtMostEveryTenSeconds)
 {
-    Receiver receiver(tv.host(), 0);
+    UdpReceiver receiver(tv.host(), 0);
     ASSERT_TRUE(receiver.bound);
-    wakePort = receiver.socket.localPort();
+    wakePort = receiver.port();
     tv.state.device["PowerState"] = "standby";
     // This TV hears the key but stays in standby.
     onPowerKey(QStringLiteral("Click"), [this] { tv.state.device["PowerState"] = "standby"; });
@@ -237,10 +210,10 @@ TEST_F(FramePowerTest, WakeIfNeededClicksAStandbyTVAtMostEveryTenSeconds)
 
 TEST_F(FramePowerTest, WakeSendsMagicPacketsUntilTheTVAnswersThenTurnsOnArtMode)
 {
-    Receiver atTv(tv.host(), 0);
+    UdpReceiver atTv(tv.host(), 0);
     ASSERT_TRUE(atTv.bound);
-    wakePort = atTv.socket.localPort();
-    Receiver atBroadcast(QStringLiteral("127.0.0.1"), wakePort);
+    wakePort = atTv.port();
+    UdpReceiver atBroadcast(QStringLiteral("127.0.0.1"), wakePort);
     ASSERT_TRUE(atBroadcast.bound);
     broadcasts = { QStringLiteral("127.0.0.1") };
 

@@ -1,4 +1,4 @@
-#include "FakeTvFixture.h"
+#include "frametv/testing/FakeTvFixture.h"
 
 #include <QLocale>
 #include <QTimeZone>

@@ -1,6 +1,6 @@
 #include "frametv/RemoteControl.h"
 #include "ClockDriver.h"
-#include "FakeTvFixture.h"
+#include "frametv/testing/FakeTvFixture.h"
 #include "platform/AsyncErrors.h"
 
 using namespace vantrel;
@@ -93,9 +93,9 @@ TEST_F(RemoteControlTest, FailedConnectsCloseTheChannel)
         { "unexpected event", FakeFrameTv::Pairing::accept, { { { "event", "ms.error" } } }, std::nullopt,
             FrameError::connectionFailed(R"(unexpected event ms.error: {"event":"ms.error"})") },
         { "nobody answers the prompt", FakeFrameTv::Pairing::ignore, {}, 10s,
-            FrameError::timeout("ms.channel.connect (accept the prompt on the TV)") },
+            FrameError::channelTimeout("ms.channel.connect (accept the prompt on the TV)") },
         { "silence after a skipped event", FakeFrameTv::Pairing::ignore, { { { "event", "ed.apps.launch" } } }, 10s,
-            FrameError::timeout("ms.channel.connect") },
+            FrameError::channelTimeout("ms.channel.connect") },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -1,4 +1,4 @@
-#include "FakeTvFixture.h"
+#include "frametv/testing/FakeTvFixture.h"
 
 using namespace vantrel;
 using namespace vantrel::testing;
@@ -110,8 +110,7 @@ TEST_F(SlideshowTest, ClosingDuringTheRestEndsItWithoutReopening)
     ASSERT_TRUE(runUntil([&] { return outcome->done; }));
     const std::optional<FrameError> error = outcome->errorAs<FrameError>();
     ASSERT_TRUE(error.has_value());
-    EXPECT_EQ(error->kind(), FrameError::Kind::connectionFailed);
-    EXPECT_TRUE(error->text().toLower().contains("cancel"));
+    EXPECT_EQ(*error, FrameError::interrupted("Operation canceled"));
     drainEvents(20);
     EXPECT_FALSE(art->isConnected());
     EXPECT_EQ(tv.seen.openings.size(), 1u);

@@ -1,14 +1,13 @@
 #include "frametv/WakeOnLAN.h"
 #include "SampleInterfaces.h"
+#include "UdpReceiver.h"
 #include "frametv/FrameError.h"
-
-#include <QNetworkDatagram>
-#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
 using namespace vantrel;
 using vantrel::testing::iface;
+using vantrel::testing::UdpReceiver;
 using vantrel::testing::withoutBroadcast;
 
 namespace {
@@ -30,23 +29,6 @@ QString failure(const std::function<void()>& action)
     }
     return QStringLiteral("no error");
 }
-
-// A UDP socket on a loopback address that the packets are sent to.
-struct Receiver
-{
-    explicit Receiver(const char* address, quint16 port = 0)
-    {
-        bound = socket.bind(QHostAddress(QString::fromLatin1(address)), port);
-    }
-    QByteArray next()
-    {
-        if (!socket.hasPendingDatagrams() && !socket.waitForReadyRead(5000))
-            return {};
-        return socket.receiveDatagram().data();
-    }
-    QUdpSocket socket;
-    bool bound = false;
-};
 
 } // namespace
 
@@ -94,10 +76,10 @@ TEST(WakeOnLANTest, BroadcastAddressesComeFromInterfacesThatCanBroadcast)
 
 TEST(WakeOnLANTest, SendsThePacketByteForByteAndCountsTheAddressesReached)
 {
-    Receiver first("127.0.0.1");
+    UdpReceiver first(QStringLiteral("127.0.0.1"));
     ASSERT_TRUE(first.bound);
-    const quint16 port = first.socket.localPort();
-    Receiver second("127.0.0.2", port);
+    const quint16 port = first.port();
+    UdpReceiver second(QStringLiteral("127.0.0.2"), port);
     ASSERT_TRUE(second.bound);
 
     const QByteArray packet = WakeOnLAN::magicPacket(QStringLiteral("aa:bb:cc:dd:ee:ff"));
@@ -108,10 +90,10 @@ TEST(WakeOnLANTest, SendsThePacketByteForByteAndCountsTheAddressesReached)
 
 TEST(WakeOnLANTest, WakeSendsToTheTVAndToEveryBroadcastAddress)
 {
-    Receiver tv("127.0.0.3");
+    UdpReceiver tv(QStringLiteral("127.0.0.3"));
     ASSERT_TRUE(tv.bound);
-    const quint16 port = tv.socket.localPort();
-    Receiver broadcast("127.0.0.4", port);
+    const quint16 port = tv.port();
+    UdpReceiver broadcast(QStringLiteral("127.0.0.4"), port);
     ASSERT_TRUE(broadcast.bound);
 
     EXPECT_EQ(WakeOnLAN::wake(QStringLiteral("AABBCCDDEEFF"), QStringLiteral("127.0.0.3"), port, { "127.0.0.4" }), 2);
@@ -119,7 +101,7 @@ TEST(WakeOnLANTest, WakeSendsToTheTVAndToEveryBroadcastAddress)
     EXPECT_EQ(broadcast.next(), expectedPacket());
     EXPECT_EQ(failure([&] { WakeOnLAN::wake(QStringLiteral("AABBCCDDEE"), QStringLiteral("127.0.0.3"), port, {}); }),
         QStringLiteral("unsupported: \"AABBCCDDEE\" is not a MAC address"));
-    EXPECT_FALSE(tv.socket.hasPendingDatagrams());
+    EXPECT_EQ(tv.packets().size(), 1);
 }
 
 TEST(WakeOnLANTest, FailsWhenNoSendGoesThrough)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Attempt.h"
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEventLoop>
@@ -46,38 +48,16 @@ inline void drainEvents(int turns = 5)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
-template <typename T> struct TaskOutcome
+// A task's outcome once `done`.
+template <typename T> struct TaskOutcome : Outcome<T>
 {
     bool done = false;
-    std::conditional_t<std::is_void_v<T>, bool, std::optional<T>> value {};
-    std::exception_ptr error;
-
-    // The failure when it is an E; none when the task succeeded or failed otherwise.
-    template <typename E> std::optional<E> errorAs() const
-    {
-        if (!error)
-            return std::nullopt;
-        try {
-            std::rethrow_exception(error);
-        } catch (const E& e) {
-            return e;
-        } catch (...) {
-            return std::nullopt;
-        }
-    }
 };
 
 namespace detail {
 template <typename T> QCoro::Task<> capture(QCoro::Task<T> task, std::shared_ptr<TaskOutcome<T>> outcome)
 {
-    try {
-        if constexpr (std::is_void_v<T>)
-            co_await task;
-        else
-            outcome->value.emplace(co_await task);
-    } catch (...) {
-        outcome->error = std::current_exception();
-    }
+    static_cast<Outcome<T>&>(*outcome) = co_await attempt(std::move(task));
     outcome->done = true;
 }
 } // namespace detail

@@ -1,10 +1,8 @@
 #include "TessiroKorvel/frame/FrameService.h"
 #include "TessiroKorvel/frame/FrameFinder.h"
 #include "frametv/TransportError.h"
-#include "frametv/testing/FakeFrameTv.h"
-#include "platform/testing/ManualClock.h"
+#include "frametv/testing/FakeTvFixture.h"
 #include "platform/testing/MemorySecretStore.h"
-#include "platform/testing/RunTask.h"
 
 #include <QBuffer>
 #include <QImageWriter>
@@ -20,6 +18,7 @@ using vantrel::ArtItem;
 using vantrel::FrameError;
 using vantrel::testing::ArtExchange;
 using vantrel::testing::FakeFrameTv;
+using vantrel::testing::FakeTvFixture;
 using json = nlohmann::json;
 
 namespace {
@@ -82,15 +81,6 @@ template <typename Signal> std::shared_ptr<int> countSignal(FrameService* frame,
     return count;
 }
 
-FakeFrameTv::Picture picture(QString contentId, QByteArray thumbnail = {}, QString imageDate = {})
-{
-    FakeFrameTv::Picture out;
-    out.contentId = std::move(contentId);
-    out.thumbnail = std::move(thumbnail);
-    out.imageDate = std::move(imageDate);
-    return out;
-}
-
 ArtItem artItem(const char* contentId, std::optional<QString> imageDate = std::nullopt)
 {
     ArtItem out;
@@ -110,11 +100,9 @@ QByteArray png(QColor colour)
     return bytes;
 }
 
-class FrameServiceTest : public ::testing::Test
+class FrameServiceTest : public vantrel::testing::FakeTvFixture
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(tv.start()) << tv.errorString().toStdString(); }
-
     FrameService::Collaborators collaborators()
     {
         return FrameService::Collaborators { keychain, vantrel::LinkContext { pins, clock } };
@@ -123,21 +111,6 @@ protected:
     std::unique_ptr<FrameService> service(QString host)
     {
         return std::make_unique<FrameService>(std::move(host), collaborators());
-    }
-
-    // Waits until the client waits on a timer of `left`, then lets it pass.
-    void expire(std::chrono::milliseconds left)
-    {
-        ASSERT_TRUE(runUntil([&] { return clock->hasPending(left); })) << "no timer of " << left.count() << " ms";
-        clock->advance(left);
-    }
-
-    int requestsNamed(const char* name) const
-    {
-        int count = 0;
-        for (const json& request : tv.seen.requests)
-            count += request.value("request", "") == name;
-        return count;
     }
 
     std::vector<std::size_t> thumbnailBatches() const
@@ -150,9 +123,6 @@ protected:
         return sizes;
     }
 
-    FakeFrameTv tv;
-    std::shared_ptr<vantrel::MemoryPinStore> pins = std::make_shared<vantrel::MemoryPinStore>();
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
     std::shared_ptr<CountingSecretStore> secrets = std::make_shared<CountingSecretStore>();
     std::shared_ptr<vantrel::Keychain> keychain
         = std::make_shared<vantrel::Keychain>(secrets, QStringLiteral("com.example.test-tv-token"));
@@ -161,10 +131,11 @@ protected:
 TEST_F(FrameServiceTest, RefreshWithoutATVOnlyMarksTheLinkUnknown)
 {
     auto frame = service(QString());
-    frame->setLink(FrameService::Link::connected());
+    frame->recordArtState(std::nullopt, std::nullopt);
+    const auto checked = frame->lastChecked();
     runTask(frame->refresh());
     EXPECT_EQ(frame->link(), FrameService::Link::unknown());
-    EXPECT_FALSE(frame->lastChecked());
+    EXPECT_EQ(frame->lastChecked(), checked);
     EXPECT_EQ(tv.seen.httpRequests, 0);
 }
 
@@ -217,7 +188,7 @@ TEST_F(FrameServiceTest, RefreshToleratesAMissingPictureButNotAMissingArtMode)
 {
     tv.on(QStringLiteral("get_current_artwork"), [](const ArtExchange& exchange) { exchange.error(-1); });
     auto frame = service(tv.host());
-    frame->setCurrentID(QStringLiteral("old"));
+    frame->recordArtState(std::nullopt, QStringLiteral("old"));
     runTask(frame->refresh());
     EXPECT_EQ(frame->link(), FrameService::Link::connected());
     EXPECT_EQ(frame->currentID(), std::nullopt);
@@ -336,8 +307,10 @@ TEST_F(FrameServiceTest, EachOperationRunsUnderItsOwnLimit)
 TEST_F(FrameServiceTest, MyPhotosAreListedNewestFirstWithThumbnailsInBatchesOfEight)
 {
     for (int i = 1; i <= 17; ++i) {
-        tv.addPicture(picture(QStringLiteral("MY_F%1").arg(i, 4, 10, QChar(u'0')),
-            png(QColor::fromHsv(i * 20, 200, 200)), QStringLiteral("2024:01:%1 10:00:00").arg(i, 2, 10, QChar(u'0'))));
+        FakeFrameTv::Picture dated
+            = picture(QStringLiteral("MY_F%1").arg(i, 4, 10, QChar(u'0')), png(QColor::fromHsv(i * 20, 200, 200)));
+        dated.imageDate = QStringLiteral("2024:01:%1 10:00:00").arg(i, 2, 10, QChar(u'0'));
+        tv.addPicture(dated);
     }
     FakeFrameTv::Picture favourite = picture(QStringLiteral("MY_F0099"));
     favourite.categoryId = QStringLiteral("MY-C0004");
@@ -374,9 +347,12 @@ TEST_F(FrameServiceTest, EmptyStoreListsNothing)
 TEST_F(FrameServiceTest, ThumbnailsThatAreNoPicturesLeaveNoEntry)
 {
     tv.addPicture(picture(QStringLiteral("good"), png(Qt::green)));
-    tv.addPicture(picture(QStringLiteral("bad"), QByteArray("not a picture")));
+    tv.addPicture(picture(QStringLiteral("stale"), png(Qt::red)));
     auto frame = service(tv.host());
-    frame->setThumbnails({ { QStringLiteral("stale"), QImage(1, 1, QImage::Format_RGB32) } });
+    runTask(frame->loadPhotos(true));
+    ASSERT_TRUE(frame->thumbnails().contains(QStringLiteral("stale")));
+    tv.state.pictures.erase(tv.state.pictures.begin() + 1);
+    tv.addPicture(picture(QStringLiteral("bad"), QByteArray("not a picture")));
     runTask(frame->loadPhotos(true));
     EXPECT_EQ(frame->thumbnails().size(), 1u);
     EXPECT_TRUE(frame->thumbnails().contains(QStringLiteral("good")));
@@ -417,9 +393,11 @@ TEST_F(FrameServiceTest, OversizedThumbnailsAreNotDecoded)
 
 TEST_F(FrameServiceTest, StoredPhotosAreOrderedByDateThenContentId)
 {
+    tv.addPicture(picture(QStringLiteral("b"), png(Qt::red)));
+    tv.addPicture(picture(QStringLiteral("gone"), png(Qt::red)));
     auto frame = service(tv.host());
-    frame->setThumbnails({ { QStringLiteral("b"), QImage(1, 1, QImage::Format_RGB32) },
-        { QStringLiteral("gone"), QImage(1, 1, QImage::Format_RGB32) } });
+    runTask(frame->loadThumbnails({ QStringLiteral("b"), QStringLiteral("gone") }));
+    ASSERT_EQ(frame->thumbnails().size(), 2u);
     frame->storePhotos({ artItem("a", QStringLiteral("2024:01:01")), artItem("undated"),
         artItem("b", QStringLiteral("2024:05:01")), artItem("c", QStringLiteral("2024:01:01")) });
     QStringList order;
@@ -453,8 +431,8 @@ TEST_F(FrameServiceTest, AnotherHostClearsWhatWasKnownAndUsesThatHostsToken)
 
     auto frame = service(tv.host());
     runTask(frame->refresh());
-    frame->setSlideshow(vantrel::SlideshowStatus { 3, false, QStringLiteral("MY-C0002") });
-    frame->setPhotosError(QStringLiteral("earlier failure"));
+    tv.onNext(QStringLiteral("get_content_list"), [](const ArtExchange& exchange) { exchange.error(-1); });
+    runTask(frame->loadPhotos(false));
     frame->storePhotos({ artItem("x") });
     const auto checked = frame->lastChecked();
     const auto connection = frame->connection();
@@ -474,7 +452,7 @@ TEST_F(FrameServiceTest, AnotherHostClearsWhatWasKnownAndUsesThatHostsToken)
     EXPECT_FALSE(frame->currentID());
     EXPECT_TRUE(frame->myPhotos().empty());
     EXPECT_TRUE(frame->slideshow());
-    EXPECT_EQ(frame->photosError(), QStringLiteral("earlier failure"));
+    EXPECT_EQ(frame->photosError(), QStringLiteral("`get_content_list` failed with error -1"));
     EXPECT_EQ(frame->lastChecked(), checked);
 
     runTask(frame->loadPhotos(false));
@@ -496,7 +474,7 @@ TEST_F(FrameServiceTest, ServiceMayGoAwayWhileItsOperationsWait)
     ASSERT_TRUE(runUntil([&] { return running->done && queued->done; }));
     EXPECT_FALSE(running->error);
     EXPECT_FALSE(queued->error);
-    EXPECT_EQ(requestsNamed("set_artmode_status"), 0);
+    EXPECT_TRUE(requestsNamed("set_artmode_status").empty());
 }
 
 TEST_F(FrameServiceTest, ErrorsReadAsShortSentences)
@@ -508,12 +486,15 @@ TEST_F(FrameServiceTest, ErrorsReadAsShortSentences)
     };
     using Kind = vantrel::TransportError::Kind;
     const Row rows[] = {
-        { std::make_exception_ptr(FrameError::connectionFailed("Operation CANCELED")),
+        { std::make_exception_ptr(FrameError::interrupted("Operation canceled")),
             "the TV stopped answering partway through; Korvel will try again." },
-        { std::make_exception_ptr(FrameError::timeout("ms.channel.ready")),
+        { std::make_exception_ptr(FrameError::connectionFailed("Operation canceled")),
+            "connection failed: Operation canceled" },
+        { std::make_exception_ptr(FrameError::channelTimeout("ms.channel.ready")),
             "the TV's art service isn't answering right now (it can pause while the TV is busy with an app). Korvel "
             "will try again." },
         { std::make_exception_ptr(FrameError::timeout("reply")), "timed out waiting for reply" },
+        { std::make_exception_ptr(FrameError::timeout("ms.channel.ready")), "timed out waiting for ms.channel.ready" },
         { std::make_exception_ptr(FrameError::connectionFailed("no TV chosen yet")),
             "connection failed: no TV chosen yet" },
         { std::make_exception_ptr(FrameError::unauthorized()), "the TV refused the connection (pairing denied)" },
@@ -536,9 +517,11 @@ TEST_F(FrameServiceTest, ErrorsReadAsShortSentences)
 
 TEST_F(FrameServiceTest, RecordedArtStateMarksTheLinkConnected)
 {
+    tv.on(QStringLiteral("set_artmode_status"), [](const ArtExchange& exchange) { exchange.error(-2); });
     auto frame = service(tv.host());
-    frame->setLink(FrameService::Link::failed("old"));
-    frame->setCurrentID(QStringLiteral("kept"));
+    frame->recordArtState(std::nullopt, QStringLiteral("kept"));
+    runTask(frame->setArtMode(false));
+    ASSERT_EQ(frame->link().kind, FrameService::Link::Kind::failed);
     frame->recordArtState(true, std::nullopt);
     EXPECT_EQ(frame->artModeOn(), true);
     EXPECT_EQ(frame->currentID(), QStringLiteral("kept"));
