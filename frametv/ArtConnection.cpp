@@ -73,11 +73,14 @@ QCoro::Task<> ArtConnection::Impl::connect()
     const auto opened = socket;
 
     const auto firstLimit = (port == ArtConnection::securePort && token) ? 15s : 60s;
+    // The whole handshake, however many events the TV sends on the way: the wait for
+    // the accept and one ready wait.
+    const korvel::Deadline deadline(context.clock, firstLimit + timeout);
     try {
-        if (auto issued = co_await awaitAccept(firstLimit, skippedBeforeConnect))
+        if (auto issued = co_await awaitAccept(firstLimit, deadline, skippedBeforeConnect))
             token = *issued;
         for (int i = 0; i < 10; ++i) {
-            WSFrame frame = co_await waitFor(QStringLiteral("ms.channel.ready"), timeout);
+            WSFrame frame = co_await receive(QStringLiteral("ms.channel.ready"), timeout, deadline);
             if (frame.event == QLatin1String("ms.error"))
                 throw FrameError::connectionFailed(describeData(frame.json));
             if (frame.event == QLatin1String("ms.channel.ready")) {

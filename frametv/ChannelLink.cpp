@@ -79,6 +79,16 @@ QCoro::Task<WSFrame> ChannelLink::receive(QString label, std::chrono::millisecon
     co_return WSFrame::parse(message.data);
 }
 
+QCoro::Task<WSFrame> ChannelLink::receive(QString label, std::chrono::milliseconds limit, korvel::Deadline deadline)
+{
+    auto self = shared_from_this();
+    if (deadline.passed()) {
+        close();
+        throw FrameError::timeout(label);
+    }
+    co_return co_await receive(std::move(label), deadline.bound(limit));
+}
+
 QString ChannelLink::jsonMessage(const nlohmann::json& value)
 {
     try {
@@ -123,12 +133,13 @@ void ChannelLink::sendBinary(const QByteArray& bytes)
 }
 
 QCoro::Task<std::optional<QString>> ChannelLink::awaitAccept(
-    std::chrono::milliseconds limit, std::function<bool(const QString& event)> skipped)
+    std::chrono::milliseconds limit, korvel::Deadline deadline, std::function<bool(const QString& event)> skipped)
 {
     auto self = shared_from_this();
-    WSFrame frame = co_await receive(QStringLiteral("ms.channel.connect (accept the prompt on the TV)"), limit);
+    WSFrame frame
+        = co_await receive(QStringLiteral("ms.channel.connect (accept the prompt on the TV)"), limit, deadline);
     while (skipped(frame.event))
-        frame = co_await receive(QStringLiteral("ms.channel.connect"), limit);
+        frame = co_await receive(QStringLiteral("ms.channel.connect"), limit, deadline);
     if (frame.event == QLatin1String("ms.channel.unauthorized"))
         throw FrameError::unauthorized();
     if (frame.event != QLatin1String("ms.channel.connect"))

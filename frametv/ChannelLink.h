@@ -4,6 +4,7 @@
 #include "frametv/TvTrust.h"
 #include "frametv/WSFrame.h"
 #include "platform/CancelToken.h"
+#include "platform/Deadline.h"
 #include "platform/WebSocketQueue.h"
 
 #include <QString>
@@ -41,6 +42,8 @@ public:
 
     // The next message within `limit`; `label` names it in the time-out error.
     QCoro::Task<WSFrame> receive(QString label, std::chrono::milliseconds limit);
+    // receive() within `limit` and before `deadline`; once it has passed, closes and fails as a time-out.
+    QCoro::Task<WSFrame> receive(QString label, std::chrono::milliseconds limit, korvel::Deadline deadline);
     // One JSON text message, or one binary message, on the open socket.
     void sendJson(const nlohmann::json& object);
     void sendBinary(const QByteArray& bytes);
@@ -66,10 +69,11 @@ protected:
     std::shared_ptr<TvTrust> openSocket(const QString& path, const std::function<void(QWebSocket&)>& configure = {});
 
     // Waits for the TV to accept the client ("ms.channel.connect"), passing
-    // over the events `skipped` names, each wait limited to `limit`; a refusal
-    // or any other event fails. Returns the token the TV issued with it, if any.
+    // over the events `skipped` names, each wait limited to `limit` and all of
+    // them to `deadline`; a refusal or any other event fails. Returns the
+    // token the TV issued with it, if any.
     QCoro::Task<std::optional<QString>> awaitAccept(
-        std::chrono::milliseconds limit, std::function<bool(const QString& event)> skipped);
+        std::chrono::milliseconds limit, korvel::Deadline deadline, std::function<bool(const QString& event)> skipped);
 
 private:
     const QWebSocketProtocol::CloseCode m_expiredCode;

@@ -5,6 +5,7 @@
 #include "frametv/TransportError.h"
 #include "platform/Async.h"
 #include "platform/Attempt.h"
+#include "platform/Deadline.h"
 
 #include <memory>
 
@@ -30,6 +31,19 @@ constexpr auto wakeSpacing = 3s;
 constexpr auto artAttemptWatchdog = 10s;
 constexpr auto artAttemptPause = 2s;
 constexpr auto artModeLimit = 30s;
+
+// Each sequence's overall limit, the sum of its steps' limits: no wait inside it, however
+// often the TV sends something, runs past it.
+// One press of the power key: the connect, the hold and the settle pause.
+constexpr auto holdPowerLimit = standbyConnectLimit + holdTime + settlePause;
+// The first check, then two holds each followed by its window (whose last poll may start
+// just before the window ends).
+constexpr auto standbyLimit = firstInfoLimit + 2 * (holdPowerLimit + standbyWindow + pollPause + pollLimit);
+// Past the caller's limit: one last round of the loop (a poll, a click and its settle
+// pause, the pause and the poll that finds the limit passed).
+constexpr auto wakeOverrun = pollLimit + wakeConnectLimit + settlePause + pollPause + pollLimit;
+// Past the caller's limit: an attempt started just before it, with its watchdog and pause.
+constexpr auto artModeOverrun = artAttemptWatchdog + artAttemptPause;
 const QString powerKey = QStringLiteral("KEY_POWER");
 
 void report(const Progress& progress, const QString& line)
@@ -92,10 +106,11 @@ QCoro::Task<QString> powerState(QString host, std::chrono::milliseconds limit, E
     co_return stateOf(info);
 }
 
-QCoro::Task<std::optional<QString>> holdPower(
-    QString host, std::optional<QString> token, QString clientName, Progress progress, Environment environment)
+QCoro::Task<std::optional<QString>> holdPowerBefore(QString host, std::optional<QString> token, QString clientName,
+    Progress progress, Environment environment, korvel::Deadline deadline)
 {
-    RemoteControl remote(host, environment.channelPort, clientName, token, standbyConnectLimit, environment.link);
+    RemoteControl remote(
+        host, environment.channelPort, clientName, token, deadline.bound(standbyConnectLimit), environment.link);
     report(progress, QStringLiteral("connecting to the remote channel as \"%1\"").arg(clientName));
     co_await remote.connect(); // a failed connect closes the channel
     if (remote.issuedToken())
@@ -113,10 +128,19 @@ QCoro::Task<std::optional<QString>> holdPower(
     co_return kept;
 }
 
+QCoro::Task<std::optional<QString>> holdPower(
+    QString host, std::optional<QString> token, QString clientName, Progress progress, Environment environment)
+{
+    const korvel::Deadline deadline(environment.link.clock, holdPowerLimit);
+    co_return co_await holdPowerBefore(std::move(host), std::move(token), std::move(clientName), std::move(progress),
+        std::move(environment), deadline);
+}
+
 QCoro::Task<std::optional<QString>> standby(
     QString host, std::optional<QString> token, QString clientName, Progress progress, Environment environment)
 {
     const auto clock = environment.link.clock;
+    const korvel::Deadline deadline(clock, standbyLimit);
     const TVDeviceInfo first = co_await deviceInfo(host, firstInfoLimit, environment);
     const QString state = stateOf(first);
     if (state != QLatin1String("on")) {
@@ -124,14 +148,16 @@ QCoro::Task<std::optional<QString>> standby(
         co_return token;
     }
 
-    std::optional<QString> current = co_await holdPower(host, token, clientName, progress, environment);
+    std::optional<QString> current = co_await holdPowerBefore(host, token, clientName, progress, environment, deadline);
     int holds = 1;
     auto windowStart = clock->now();
     int misses = 0;
     for (;;) {
+        if (deadline.passed())
+            throw FrameError::timeout(QStringLiteral("the Frame to turn off (it still reports on)"));
         if (clock->now() - windowStart < standbyWindow) {
-            co_await korvel::sleep(clock, pollPause, environment.cancel);
-            const std::optional<QString> polled = co_await pollState(host, pollLimit, environment);
+            co_await korvel::sleep(clock, deadline.bound(pollPause), environment.cancel);
+            const std::optional<QString> polled = co_await pollState(host, deadline.bound(pollLimit), environment);
             const QString t = seconds(clock->now() - windowStart);
             if (!polled) {
                 if (++misses >= missesCountingAsOff) {
@@ -146,7 +172,7 @@ QCoro::Task<std::optional<QString>> standby(
             }
         } else if (holds == 1) {
             report(progress, QStringLiteral("still on; holding KEY_POWER again"));
-            current = co_await holdPower(host, current, clientName, progress, environment);
+            current = co_await holdPowerBefore(host, current, clientName, progress, environment, deadline);
             holds = 2;
             windowStart = clock->now();
             misses = 0;
@@ -162,6 +188,7 @@ QCoro::Task<std::optional<QString>> wakeIfNeeded(QString host, std::optional<QSt
     const auto clock = environment.link.clock;
     const std::optional<QByteArray> packet = mac ? std::optional(WakeOnLAN::magicPacket(*mac)) : std::nullopt;
     const auto start = clock->now();
+    const korvel::Deadline deadline(clock, limit + wakeOverrun);
     std::optional<Clock::TimePoint> lastSend;
     std::optional<Clock::TimePoint> lastClick;
     std::exception_ptr recorded;
@@ -174,7 +201,7 @@ QCoro::Task<std::optional<QString>> wakeIfNeeded(QString host, std::optional<QSt
     };
 
     for (;;) {
-        const std::optional<QString> state = co_await pollState(host, pollLimit, environment);
+        const std::optional<QString> state = co_await pollState(host, deadline.bound(pollLimit), environment);
         bool sendPacket = false;
         if (state) {
             if (*state == QLatin1String("on")) {
@@ -189,8 +216,8 @@ QCoro::Task<std::optional<QString>> wakeIfNeeded(QString host, std::optional<QSt
             if (*state == QLatin1String("standby")) {
                 if (!lastClick || clock->now() - *lastClick >= clickSpacing) {
                     lastClick = clock->now();
-                    RemoteControl remote(
-                        host, environment.channelPort, clientName, current, wakeConnectLimit, environment.link);
+                    RemoteControl remote(host, environment.channelPort, clientName, current,
+                        deadline.bound(wakeConnectLimit), environment.link);
                     korvel::Outcome<void> clicked = co_await korvel::attempt(remote.click(powerKey));
                     clicked.rethrowUnless<FrameError>();
                     if (clicked.failed()) {
@@ -225,7 +252,7 @@ QCoro::Task<std::optional<QString>> wakeIfNeeded(QString host, std::optional<QSt
                 recorded = std::make_exception_ptr(error);
             }
         }
-        co_await korvel::sleep(clock, pollPause, environment.cancel);
+        co_await korvel::sleep(clock, deadline.bound(pollPause), environment.cancel);
     }
 }
 
@@ -243,6 +270,7 @@ QCoro::Task<std::optional<QString>> setMode(bool artMode, QString host, QString 
 {
     const auto clock = environment.link.clock;
     const auto start = clock->now();
+    const korvel::Deadline deadline(clock, limit + artModeOverrun);
     std::exception_ptr recorded;
     std::optional<QString> current = token;
     auto notReady = [&](std::exception_ptr error) {
@@ -254,7 +282,7 @@ QCoro::Task<std::optional<QString>> setMode(bool artMode, QString host, QString 
         auto connection
             = std::make_shared<ArtConnection>(host, environment.channelPort, clientName, current, environment.link);
         std::weak_ptr<ArtConnection> watched = connection;
-        korvel::Timer watchdog = clock->schedule(artAttemptWatchdog, [watched] {
+        korvel::Timer watchdog = clock->schedule(deadline.bound(artAttemptWatchdog), [watched] {
             if (auto attempt = watched.lock())
                 attempt->close();
         });
@@ -283,7 +311,7 @@ QCoro::Task<std::optional<QString>> setMode(bool artMode, QString host, QString 
         watchdog.cancel();
         current = connection->token();
         connection->close();
-        co_await korvel::sleep(clock, artAttemptPause, environment.cancel);
+        co_await korvel::sleep(clock, deadline.bound(artAttemptPause), environment.cancel);
     }
     if (recorded)
         std::rethrow_exception(recorded);

@@ -61,7 +61,9 @@ QCoro::Task<> RemoteControl::Impl::connect()
     issuedToken = false;
 
     try {
-        if (auto issued = co_await awaitAccept(connectTimeout, skippedBeforeConnect)) {
+        // Skipped events do not extend the connect limit.
+        const korvel::Deadline deadline(context.clock, connectTimeout);
+        if (auto issued = co_await awaitAccept(connectTimeout, deadline, skippedBeforeConnect)) {
             issuedToken = !token || *token != *issued;
             token = *issued;
         }

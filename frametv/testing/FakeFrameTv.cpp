@@ -329,6 +329,21 @@ void FakeFrameTv::sendToRemoteClients(const nlohmann::json& frame)
     }
 }
 
+int FakeFrameTv::drip()
+{
+    sendToArtClients({ { "event", "ms.channel.clientConnect" }, { "data", nlohmann::json::object() } });
+    sendToRemoteClients({ { "event", "ed.edenTV.update" }, { "data", nlohmann::json::object() } });
+    return waitingClients();
+}
+
+int FakeFrameTv::waitingClients() const
+{
+    int waiting = 0;
+    for (const auto& client : m_waitingClients)
+        waiting += client && client->state() == QAbstractSocket::ConnectedState;
+    return waiting;
+}
+
 void FakeFrameTv::dropConnections()
 {
     for (auto* list : { &m_artClients, &m_remoteClients }) {
@@ -452,6 +467,7 @@ void FakeFrameTv::onChannel(QWebSocket* socket, bool secure)
             send({ { "event", "ms.channel.unauthorized" } });
             return;
         case Pairing::ignore:
+            m_waitingClients.emplace_back(socket);
             return;
         case Pairing::accept: {
             const QString token = QString::number(QRandomGenerator::system()->bounded(10000000, 99999999));
@@ -469,6 +485,8 @@ void FakeFrameTv::onChannel(QWebSocket* socket, bool secure)
         send(frame);
     if (state.sendsReady)
         send({ { "event", "ms.channel.ready" }, { "data", nlohmann::json::object() } });
+    else
+        m_waitingClients.emplace_back(socket);
 }
 
 void FakeFrameTv::onArtMessage(QWebSocket* socket, const QByteArray& bytes, bool binary)

@@ -161,6 +161,12 @@ public:
 
     void sendToArtClients(const nlohmann::json& frame);
     void sendToRemoteClients(const nlohmann::json& frame);
+    // Drip mode, for a TV that keeps a client waiting: one event a client may skip, to every
+    // client of both channels. Returns how many of them the TV has not let in yet (they are
+    // waiting to connect and read it); tests call it every few seconds of their clock.
+    int drip();
+    // Clients connected but not let in yet.
+    int waitingClients() const;
     void dropConnections();
     int artClientCount() const;
 
@@ -218,6 +224,7 @@ private:
     std::unique_ptr<QSslServer> m_secureSide;
     std::vector<QPointer<QWebSocket>> m_artClients;
     std::vector<QPointer<QWebSocket>> m_remoteClients;
+    std::vector<QPointer<QWebSocket>> m_waitingClients; // not let in: no connect or no ready sent
     std::map<QString, ArtHandler> m_handlers;
     std::map<QString, std::deque<ArtHandler>> m_nextHandlers;
     std::deque<Transfer> m_transfers;

@@ -78,7 +78,7 @@ TEST_F(ArtConnectionTest, TimedOutHandshakeNamesWhatItAwaited)
         auto art = connection();
         const long timers = clock->scheduledCount();
         auto outcome = watch(art->connect());
-        // Each skipped event starts a wait of its own with the whole limit.
+        // Each skipped event starts a wait of its own.
         const long waits = long(row.before.size()) + 1;
         ASSERT_TRUE(runUntil([&] { return clock->scheduledCount() == timers + waits; }));
         expire(60s);

@@ -313,3 +313,92 @@ TEST_F(FramePowerTest, SetModeGivesUpAtItsLimit)
     EXPECT_EQ(refused->errorAs<FrameError>(), FrameError::tvError("set_artmode_status", -7));
     EXPECT_TRUE(lines.contains(QStringLiteral("art channel not ready (`set_artmode_status` failed with error -7)")));
 }
+
+// A TV that keeps a client waiting by sending one event it may skip every few seconds: every
+// connect and power sequence still ends within its overall limit, with the time-out of the step
+// it was in.
+TEST_F(FramePowerTest, EveryWaitOnADrippingTVEndsWithinItsOverallLimit)
+{
+    using Task = std::function<QCoro::Task<>()>;
+    struct Row
+    {
+        const char* name;
+        FakeFrameTv::Pairing pairing;
+        const char* powerState;
+        std::chrono::milliseconds dripEvery;
+        Task run;
+        std::chrono::milliseconds limit;
+        FrameError error;
+    };
+    const LinkContext link { pins, clock };
+    const FrameError connectTimeout = FrameError::channelTimeout("ms.channel.connect");
+    const FrameError stillOn = FrameError::timeout("the Frame to turn off (it still reports on)");
+    const Row rows[] = {
+        { "art channel connect", FakeFrameTv::Pairing::ignore, "on", 3s,
+            [&]() -> QCoro::Task<> {
+                ArtConnection art(tv.host(), tv.securePort(), client, std::nullopt, link);
+                co_await art.connect();
+            },
+            80s, connectTimeout },
+        { "remote channel connect", FakeFrameTv::Pairing::ignore, "on", 3s,
+            [&]() -> QCoro::Task<> {
+                RemoteControl remote(tv.host(), tv.securePort(), client, std::nullopt, 60s, link);
+                co_await remote.connect();
+            },
+            60s, connectTimeout },
+        { "wake: the power-key click's connect", FakeFrameTv::Pairing::ignore, "standby", 3s,
+            [&]() -> QCoro::Task<> {
+                co_await FramePower::wake(
+                    tv.host(), QStringLiteral("02:00:00:fa:4e:01"), client, 30s, std::nullopt, {}, environment());
+            },
+            45300ms, connectTimeout },
+        { "standby: the connect before the hold", FakeFrameTv::Pairing::ignore, "on", 3s,
+            [&]() -> QCoro::Task<> {
+                co_await FramePower::standby(tv.host(), std::nullopt, client, {}, environment());
+            },
+            162600ms, connectTimeout },
+        { "standby: an event every 59 s", FakeFrameTv::Pairing::ignore, "on", 59s,
+            [&]() -> QCoro::Task<> {
+                co_await FramePower::standby(tv.host(), std::nullopt, client, {}, environment());
+            },
+            162600ms, connectTimeout },
+        { "standby: events during the hold", FakeFrameTv::Pairing::accept, "on", 3s,
+            [&]() -> QCoro::Task<> {
+                co_await FramePower::standby(tv.host(), std::nullopt, client, {}, environment());
+            },
+            162600ms, stillOn },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        tv.state.pairing = row.pairing;
+        tv.state.device["PowerState"] = row.powerState;
+        const auto start = clock->now();
+        auto outcome = watch(row.run());
+        auto sinceDrip = 0ms;
+        // The clock moves on while the client pauses or waits on a channel the TV has not let it
+        // into; anything else (a request in flight) is left to its answer.
+        auto mayAdvance = [&] {
+            const auto pending = clock->pending();
+            return !pending.empty() && (pending.front() <= 1s || tv.waitingClients() > 0);
+        };
+        while (!outcome->done && clock->now() - start < 20min) {
+            ASSERT_TRUE(runUntil([&] { return outcome->done || mayAdvance(); }));
+            if (outcome->done)
+                break;
+            const auto step = std::min(clock->pending().front(), row.dripEvery - sinceDrip);
+            clock->advance(step);
+            sinceDrip += step;
+            if (sinceDrip >= row.dripEvery) {
+                sinceDrip = 0ms;
+                const long before = clock->scheduledCount();
+                // A client still waiting to be let in reads the event and waits again.
+                if (tv.drip() > 0)
+                    ASSERT_TRUE(runUntil([&] { return outcome->done || clock->scheduledCount() > before; }));
+            }
+        }
+        ASSERT_TRUE(outcome->done) << "still waiting after 20 minutes";
+        EXPECT_LE(clock->now() - start, row.limit + 1s);
+        EXPECT_EQ(outcome->errorAs<FrameError>(), row.error);
+        tv.dropConnections();
+    }
+}
