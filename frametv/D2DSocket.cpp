@@ -105,10 +105,10 @@ QCoro::Task<> sendPacket(
     co_await connectPhase(stream, host, port, tls);
     try {
         co_await stream->writeAll(packet);
+        co_await stream->closeGracefully();
     } catch (const korvel::SocketError& error) {
         throw FrameError::connectionFailed(QStringLiteral("d2d send: ") + error.text());
     }
-    stream->closeGracefully();
 }
 
 } // namespace

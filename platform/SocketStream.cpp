@@ -1,6 +1,13 @@
 #include "SocketStream.h"
 
 #include "AsyncErrors.h"
+#include "Attempt.h"
+
+#include <QTimer>
+
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 
 namespace korvel {
 
@@ -142,9 +149,47 @@ QCoro::Task<> SocketStream::writeAll(QByteArray data, CancelToken cancel)
     }
 }
 
-void SocketStream::closeGracefully()
+bool SocketStream::everyByteAcknowledged() const
 {
-    m_socket->disconnectFromHost();
+    int unacknowledged = 0;
+    const qintptr descriptor = m_socket->socketDescriptor();
+    return descriptor >= 0 && ::ioctl(int(descriptor), SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0;
+}
+
+QCoro::Task<> SocketStream::closeGracefully(CancelToken cancel)
+{
+    auto self = shared_from_this();
+    // Whatever is still in our buffers goes out first.
+    for (;;) {
+        cancel.throwIfCancelled();
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+        if (m_socket->bytesToWrite() == 0 && m_socket->encryptedBytesToWrite() == 0)
+            break;
+        if (m_peerClosed || m_socket->state() == QAbstractSocket::UnconnectedState)
+            throw SocketError(SocketError::Reason::closedByPeer, QStringLiteral("the connection was closed"));
+        co_await nextEvent(cancel);
+    }
+    const qintptr descriptor = m_socket->socketDescriptor();
+    if (descriptor >= 0)
+        ::shutdown(int(descriptor), SHUT_WR);
+    // The system tells of acknowledgements by no event; look again every few milliseconds.
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, &SocketStream::poke);
+    poll.start(5);
+    for (;;) {
+        m_socket->readAll();
+        // After our half-close the peer has what we sent, or never will: a failure now (a
+        // reset, or a TLS stack that frowns at the missing close_notify) ends the wait.
+        if (m_failure || m_peerClosed || m_socket->state() == QAbstractSocket::UnconnectedState
+            || everyByteAcknowledged())
+            break;
+        cancel.throwIfCancelled();
+        const Outcome<void> event = co_await attempt(nextEvent(cancel));
+        if (event.failed() && !m_failure)
+            event.rethrowUnless<SocketError>();
+    }
+    m_socket->abort();
 }
 
 void SocketStream::abort()

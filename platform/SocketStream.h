@@ -38,8 +38,12 @@ public:
     // Returns once every byte has been handed to the operating system.
     QCoro::Task<> writeAll(QByteArray data, CancelToken cancel = {});
 
-    // Lets written bytes go out, then closes.
-    void closeGracefully();
+    // Lets every written byte reach the peer, then closes: ends our sending side, reads and
+    // drops whatever the peer still sends, and returns once the peer has closed too or has
+    // acknowledged every byte. (Closing with unread incoming bytes, such as the session
+    // tickets a TLS 1.3 server sends after its handshake, makes the system reset the
+    // connection and drop the data still queued.) Bound it with a time limit.
+    QCoro::Task<> closeGracefully(CancelToken cancel = {});
     // Drops the connection; pending and later waits fail as cancelled.
     void abort();
     void setFailure(std::exception_ptr error);
@@ -47,6 +51,7 @@ public:
 private:
     explicit SocketStream(QSslSocket* socket);
     QCoro::Task<> nextEvent(CancelToken cancel);
+    bool everyByteAcknowledged() const;
     void poke();
     void fail(std::exception_ptr error);
 

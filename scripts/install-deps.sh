@@ -24,6 +24,8 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     dbus dbus-daemon gnome-keyring avahi-daemon avahi-utils iproute2
     libzbar-dev zbar-tools nodejs util-linux
+    # an independent TLS 1.3 server for the side-socket upload test
+    openssl
 )
 
 missing=()

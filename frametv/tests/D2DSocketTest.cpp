@@ -1,10 +1,15 @@
 #include "frametv/D2DSocket.h"
 #include "frametv/FrameError.h"
+#include "frametv/testing/SelfSignedCertificate.h"
 #include "platform/testing/ManualClock.h"
 #include "platform/testing/RunTask.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QtEndian>
 #include <gtest/gtest.h>
 
@@ -211,3 +216,85 @@ TEST_F(D2DSocketTest, SendToAClosedPortFailsToConnect)
 }
 
 } // namespace
+
+namespace {
+
+// OpenSSL's own TLS 1.3 server, run as a TV's side socket would be: session tickets after the
+// handshake, nothing else written back, the received bytes on its standard output.
+class OpenSslSideSocket
+{
+public:
+    bool start()
+    {
+        const auto made = vantrel::testing::SelfSignedCertificate::make(QStringLiteral("side socket"));
+        const QString certificate = directory.filePath(QStringLiteral("certificate.pem"));
+        const QString key = directory.filePath(QStringLiteral("key.pem"));
+        QFile certificateFile(certificate);
+        QFile keyFile(key);
+        if (!certificateFile.open(QIODevice::WriteOnly) || !keyFile.open(QIODevice::WriteOnly))
+            return false;
+        certificateFile.write(made.certificate.toPem());
+        keyFile.write(made.key.toPem());
+        certificateFile.close();
+        keyFile.close();
+        // A private loopback address of its own, on the TV's port.
+        const quint32 first = QHostAddress(QStringLiteral("127.0.0.2")).toIPv4Address();
+        const quint32 offset = quint32(QCoreApplication::applicationPid()) * 7919u + 17u;
+        for (quint32 attempt = 0; attempt < 20; ++attempt) {
+            host = QHostAddress(first + (offset + attempt) % 60000u).toString();
+            process.start(QStringLiteral("openssl"),
+                { "s_server", "-tls1_3", "-naccept", "1", "-accept", host + QStringLiteral(":8002"), "-cert",
+                    certificate, "-key", key });
+            if (!runUntil([&] {
+                    output += process.readAllStandardOutput();
+                    return output.contains("ACCEPT\n") || process.state() == QProcess::NotRunning;
+                }))
+                return false;
+            if (output.contains("ACCEPT\n"))
+                return true;
+            process.waitForFinished();
+            output.clear();
+        }
+        return false;
+    }
+
+    // Everything it printed once it has ended (after its one connection).
+    QByteArray finish()
+    {
+        runUntil([&] {
+            output += process.readAllStandardOutput();
+            return process.state() == QProcess::NotRunning;
+        });
+        output += process.readAllStandardOutput();
+        return output;
+    }
+
+    ~OpenSslSideSocket()
+    {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+
+    QTemporaryDir directory;
+    QProcess process;
+    QString host;
+    QByteArray output;
+};
+
+} // namespace
+
+// A TLS 1.3 server sends its session tickets after the handshake; closing with them unread made
+// the system reset the connection and drop the upload's last few hundred kilobytes.
+TEST(D2DSocketTlsTest, CardSizedUploadReachesATls13ServerWhole)
+{
+    OpenSslSideSocket server;
+    ASSERT_TRUE(server.start()) << server.output.toStdString();
+    QByteArray packet(2 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < packet.size(); ++i)
+        packet[i] = char('a' + i % 23);
+    auto clock = std::make_shared<korvel::ManualClock>();
+    runTask(D2DSocket::send(packet, server.host, 8002, true, 30s, clock));
+    EXPECT_TRUE(server.finish().contains(packet));
+}

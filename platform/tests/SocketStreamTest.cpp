@@ -74,8 +74,11 @@ TEST_F(SocketStreamTest, WriteAllDeliversEveryByte)
     QByteArray received;
     QObject::connect(peer, &QTcpSocket::readyRead, peer, [&] { received += peer->readAll(); });
     runTask(stream->writeAll(big));
-    stream->closeGracefully();
+    auto closing = watch(stream->closeGracefully());
     ASSERT_TRUE(runUntil([&] { return received.size() == big.size(); }));
+    peer->disconnectFromHost();
+    ASSERT_TRUE(runUntil([&] { return closing->done; }));
+    EXPECT_FALSE(closing->error);
     EXPECT_EQ(received, big);
 }
 
