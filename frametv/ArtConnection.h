@@ -33,7 +33,7 @@ public:
     // Replies and each frame of the ready phase wait this long by default.
     static constexpr std::chrono::milliseconds defaultTimeout { 20000 };
 
-    // The context must hold a pin store (std::invalid_argument otherwise).
+    // The context must hold a pin store (FrameError otherwise).
     ArtConnection(QString host, int port, QString clientName, std::optional<QString> token, LinkContext context);
     ~ArtConnection();
     ArtConnection(const ArtConnection&) = delete;

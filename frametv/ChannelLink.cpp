@@ -18,8 +18,10 @@ ChannelLink::ChannelLink(QString host, int port, QString clientName, std::option
     , context(std::move(context))
     , m_expiredCode(expiredCode)
 {
-    if (!this->context.pins || !this->context.clock)
-        throw std::invalid_argument("a TV channel needs a pin store and a clock");
+    if (!this->context.pins)
+        throw FrameError::connectionFailed(QStringLiteral("no store for the TV's certificate pin"));
+    if (!this->context.clock)
+        throw std::invalid_argument("a TV channel needs a clock");
 }
 
 void ChannelLink::close()

@@ -28,7 +28,7 @@ class ChannelLink : public std::enable_shared_from_this<ChannelLink>
 {
 public:
     // `expiredCode` is the close code sent when a receive runs out of time.
-    // The context must hold a pin store and a clock (std::invalid_argument otherwise).
+    // The context must hold a pin store (FrameError otherwise) and a clock.
     ChannelLink(QString host, int port, QString clientName, std::optional<QString> token, LinkContext context,
         QWebSocketProtocol::CloseCode expiredCode);
     virtual ~ChannelLink() = default;

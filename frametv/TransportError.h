@@ -20,6 +20,23 @@ public:
     {
     }
     Kind kind() const { return m_kind; }
+    // The kind's name, for logs.
+    static const char* name(Kind kind)
+    {
+        switch (kind) {
+        case Kind::timedOut:
+            return "timedOut";
+        case Kind::cannotConnectToHost:
+            return "cannotConnectToHost";
+        case Kind::networkConnectionLost:
+            return "networkConnectionLost";
+        case Kind::cannotFindHost:
+            return "cannotFindHost";
+        case Kind::other:
+            return "other";
+        }
+        return "other";
+    }
     const QString& text() const { return m_text; }
     const char* what() const noexcept override { return m_what.c_str(); }
 

@@ -319,6 +319,15 @@ QCoro::Task<> FrameService::setArtMode(bool on)
         setArtModeOn(on);
 }
 
+QCoro::Task<QString> FrameService::upload(QByteArray jpeg, std::chrono::milliseconds limit)
+{
+    auto send = [jpeg = std::move(jpeg)](ArtConnection& art) -> QCoro::Task<QString> {
+        co_return co_await art.sendImage(jpeg, QStringLiteral("jpg"), QStringLiteral("none"), QStringLiteral("none"),
+            QDateTime::currentDateTime(), 0);
+    };
+    co_return co_await runGated(limit, std::move(send));
+}
+
 FrameService::Photos FrameService::inMyPhotosOrder(Photos items)
 {
     // Newest first by the TV's date text; undated pictures last; equal dates by content id, descending.

@@ -109,6 +109,9 @@ public:
     // Fetches the thumbnails not held yet, in batches of eight, each its own gated operation.
     QCoro::Task<> loadThumbnails(QStringList contentIds);
     QCoro::Task<> setArtMode(bool on);
+    // Puts one JPEG into the TV's art store through the gate, as one timed operation of `limit`
+    // (a single attempt, dated now, no matte), and returns its content id. Throws what failed.
+    QCoro::Task<QString> upload(QByteArray jpeg, std::chrono::milliseconds limit);
     // What the update pipeline learned of the TV.
     void storePhotos(Photos items);
     void recordArtState(std::optional<bool> artModeOn, std::optional<QString> currentID);

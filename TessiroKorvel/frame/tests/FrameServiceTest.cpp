@@ -515,6 +515,31 @@ TEST_F(FrameServiceTest, ErrorsReadAsShortSentences)
     }
 }
 
+TEST_F(FrameServiceTest, UploadRunsThroughTheGateUnderItsLimit)
+{
+    tv.state.sideSocketSecured = true;
+    QByteArray jpeg(600 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < jpeg.size(); ++i)
+        jpeg[i] = char(i * 13);
+    auto frame = service(tv.host());
+    const QString id = runTask(frame->upload(jpeg, 210s));
+    ASSERT_TRUE(tv.picture(id));
+    EXPECT_EQ(tv.picture(id)->data, jpeg);
+    EXPECT_EQ(tv.picture(id)->matteId, QStringLiteral("none"));
+    const auto& history = clock->history();
+    EXPECT_NE(std::find(history.begin(), history.end(), 210s), history.end());
+    EXPECT_TRUE(clock->pending().empty());
+    EXPECT_FALSE(frame->connection()->isConnected());
+}
+
+TEST_F(FrameServiceTest, MissingPinStoreIsAFrameError)
+{
+    FrameService frame(tv.host(), FrameService::Collaborators { keychain, vantrel::LinkContext { nullptr, clock } });
+    const FrameError error = korvel::testing::runTaskExpectingError<FrameError>(frame.upload(QByteArray("jpeg"), 60s));
+    EXPECT_EQ(error, FrameError::connectionFailed("no store for the TV's certificate pin"));
+    EXPECT_TRUE(tv.seen.openings.empty());
+}
+
 TEST_F(FrameServiceTest, RecordedArtStateMarksTheLinkConnected)
 {
     tv.on(QStringLiteral("set_artmode_status"), [](const ArtExchange& exchange) { exchange.error(-2); });
