@@ -67,7 +67,8 @@ QCoro::Task<std::vector<ReceivedFile>> readFiles(std::shared_ptr<korvel::SocketS
         if (headerLength > maxHeaderLength)
             throw FrameError::badResponse(QStringLiteral("d2d header"));
         const QByteArray headerBytes = co_await readExactly(stream, headerLength);
-        const nlohmann::json header = nlohmann::json::parse(headerBytes.constBegin(), headerBytes.constEnd());
+        const nlohmann::json header = reply::parsedOrBadResponse(
+            std::string_view(headerBytes.constData(), std::size_t(headerBytes.size())), QStringLiteral("d2d header"));
         if (!header.is_object() || !header.contains("fileLength"))
             throw FrameError::badResponse(QStringLiteral("d2d header"));
         const auto fileLength = reply::parseInteger(reply::asText(header["fileLength"]));
@@ -88,10 +89,13 @@ QCoro::Task<std::vector<ReceivedFile>> readFiles(std::shared_ptr<korvel::SocketS
         };
         const qint64 number = field("num").value_or(next);
         total = field("total").value_or(total);
-        if (total > maxFiles)
+        // A TV that keeps numbering files below its total is cut off by the count it has sent.
+        if (total > maxFiles || qint64(files.size()) >= maxFiles)
             throw FrameError::badResponse(QStringLiteral("d2d total"));
         const QString id = header.contains("fileID") ? reply::asText(header["fileID"]) : QStringLiteral("file");
         const QString type = header.contains("fileType") ? reply::asText(header["fileType"]) : QStringLiteral("jpg");
+        if (id.size() + type.size() > maxNameLength)
+            throw FrameError::badResponse(QStringLiteral("d2d file name"));
         files.push_back(ReceivedFile { id + QLatin1Char('.') + type, std::move(contents), number, total });
         if (number + 1 >= total)
             co_return files;

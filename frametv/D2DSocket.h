@@ -28,9 +28,11 @@ struct ReceivedFile
 constexpr qint64 maxHeaderLength = 1024 * 1024;
 constexpr qint64 maxFileLength = 64 * 1024 * 1024;
 constexpr qint64 maxFiles = 10000;
+constexpr qint64 maxNameLength = 1024; // a file's id and type, in bytes
 
 // Reads every file the TV sends; connecting and reading each have `timeout`
-// ("d2d connect", "d2d files").
+// ("d2d connect", "d2d files"). At most `maxFiles` files and 8 × `maxFileLength`
+// bytes are held for one call, whatever the TV announces.
 QCoro::Task<std::vector<ReceivedFile>> receiveFiles(
     QString host, qint64 port, bool tls, std::chrono::milliseconds timeout, std::shared_ptr<korvel::Clock> clock);
 

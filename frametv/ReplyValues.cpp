@@ -1,5 +1,8 @@
 #include "ReplyValues.h"
 
+#include "FrameError.h"
+#include "platform/JsonCodec.h"
+
 #include <cmath>
 #include <limits>
 
@@ -81,10 +84,27 @@ std::optional<nlohmann::json> nested(const nlohmann::json& object, const char* k
         return *it;
     if (!it->is_string())
         return std::nullopt;
-    nlohmann::json decoded = nlohmann::json::parse(it->get<std::string>(), nullptr, false);
-    if (decoded.is_discarded() || !(decoded.is_object() || decoded.is_array()))
+    std::optional<nlohmann::json> decoded = parsed(it->get_ref<const std::string&>());
+    if (!decoded || !(decoded->is_object() || decoded->is_array()))
         return std::nullopt;
     return decoded;
+}
+
+std::optional<nlohmann::json> parsed(std::string_view text)
+{
+    try {
+        return nlohmann::json(korvel::parseJson(text));
+    } catch (const korvel::JsonError&) {
+        return std::nullopt;
+    }
+}
+
+nlohmann::json parsedOrBadResponse(std::string_view text, const QString& what)
+{
+    std::optional<nlohmann::json> value = parsed(text);
+    if (!value)
+        throw FrameError::badResponse(what);
+    return std::move(*value);
 }
 
 QString asText(const nlohmann::json& value)
@@ -115,11 +135,11 @@ void blankTokens(nlohmann::json& value)
         const std::string& inner = value.get_ref<const std::string&>();
         if (inner.find_first_of("{[") == std::string::npos)
             return;
-        nlohmann::json decoded = nlohmann::json::parse(inner, nullptr, false);
-        if (decoded.is_discarded() || !(decoded.is_object() || decoded.is_array()))
+        std::optional<nlohmann::json> decoded = parsed(inner);
+        if (!decoded || !(decoded->is_object() || decoded->is_array()))
             return;
-        blankTokens(decoded);
-        value = decoded.dump();
+        blankTokens(*decoded);
+        value = decoded->dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <optional>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -22,6 +23,11 @@ std::optional<qint64> parseInteger(const QString& text);
 
 // A list or object given either as itself or as a text holding it as JSON.
 std::optional<nlohmann::json> nested(const nlohmann::json& object, const char* key);
+
+// JSON a TV sent, read through the shared depth-limited reader: none when it does not parse.
+std::optional<nlohmann::json> parsed(std::string_view text);
+// The same, failing with FrameError::badResponse(`what`) when it does not parse.
+nlohmann::json parsedOrBadResponse(std::string_view text, const QString& what);
 
 // The value written as text: a text unchanged, a number in decimal, true and
 // false as "1" and "0".

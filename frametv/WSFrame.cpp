@@ -1,6 +1,7 @@
 #include "WSFrame.h"
 
 #include "FrameError.h"
+#include "ReplyValues.h"
 
 namespace vantrel {
 namespace {
@@ -15,8 +16,8 @@ QString eventOf(const nlohmann::json& object)
 
 std::optional<nlohmann::json> objectOrNothing(const char* begin, const char* end)
 {
-    nlohmann::json value = nlohmann::json::parse(begin, end, nullptr, false);
-    if (value.is_discarded() || !value.is_object())
+    std::optional<nlohmann::json> value = reply::parsed(std::string_view(begin, std::size_t(end - begin)));
+    if (!value || !value->is_object())
         return std::nullopt;
     return value;
 }
@@ -89,7 +90,8 @@ WSFrame WSFrame::parse(const QByteArray& data)
     }
     if (end < 0)
         throw FrameError::badResponse(QStringLiteral("unterminated JSON in frame"));
-    nlohmann::json object = nlohmann::json::parse(data.constData() + start, data.constData() + end + 1);
+    nlohmann::json object = reply::parsedOrBadResponse(
+        std::string_view(data.constData() + start, std::size_t(end + 1 - start)), QStringLiteral("JSON in frame"));
     if (!object.is_object())
         throw FrameError::badResponse(QStringLiteral("unterminated JSON in frame"));
     return frameFrom(std::move(object), data, end + 1);

@@ -456,6 +456,8 @@ void FakeFrameTv::onChannel(QWebSocket* socket, bool secure)
         = [socket](const nlohmann::json& frame) { socket->sendTextMessage(QString::fromStdString(frame.dump())); };
     for (const auto& frame : state.framesBeforeConnect)
         send(frame);
+    for (const QByteArray& raw : state.rawFramesBeforeConnect)
+        socket->sendTextMessage(QString::fromUtf8(raw));
 
     nlohmann::json data = { { "id", utf8(QUuid::createUuid().toString(QUuid::WithoutBraces)) },
         { "clients", nlohmann::json::array() } };

@@ -95,6 +95,7 @@ public:
         Pairing pairing = Pairing::accept;
         QStringList knownTokens;
         std::vector<nlohmann::json> framesBeforeConnect;
+        std::vector<QByteArray> rawFramesBeforeConnect; // text messages sent as they are, after those
         std::vector<nlohmann::json> framesBeforeReady;
         bool sendsReady = true;
 

@@ -138,6 +138,19 @@ TEST_F(ArtConnectionTest, RefusedPairing)
     EXPECT_EQ(art->token(), std::nullopt);
 }
 
+TEST_F(ArtConnectionTest, DeeplyNestedJsonIsABadResponse)
+{
+    const QByteArray deep = QByteArray("{\"a\":").repeated(60000) + "1" + QByteArray(60000, '}');
+    tv.on("get_artmode_status", [deep](const ArtExchange& exchange) { exchange.sendRaw(deep, false); });
+    auto art = connection();
+    EXPECT_EQ(frameError(art->artModeStatus()), FrameError::badResponse("JSON in frame"));
+
+    tv.state.rawFramesBeforeConnect = { deep };
+    auto other = connection();
+    EXPECT_EQ(frameError(other->connect()), FrameError::badResponse("JSON in frame"));
+    EXPECT_FALSE(other->isConnected());
+}
+
 TEST_F(ArtConnectionTest, UnexpectedEventIsQuotedWithoutItsToken)
 {
     tv.state.framesBeforeConnect = { { { "event", "ms.surprise" }, { "data", { { "token", "55667788" } } } } };

@@ -147,10 +147,26 @@ TEST_F(D2DSocketTest, RefusesWhatATvShouldNotSend)
     }
 }
 
-TEST_F(D2DSocketTest, EmptyHeaderFailsAsJson)
+TEST_F(D2DSocketTest, HeadersThatAreNoJsonAreBadResponses)
 {
-    toSend = rawLength(0);
-    EXPECT_THROW(runTask(receive()), nlohmann::json::parse_error);
+    const QByteArray deep = QByteArray(50000, '[') + QByteArray(50000, ']');
+    for (const QByteArray& header : { QByteArray(), QByteArray("{\"fileLength\":"), deep }) {
+        SCOPED_TRACE(header.left(20).toStdString());
+        toSend = rawLength(quint32(header.size())) + header;
+        EXPECT_EQ(failure(receive()), FrameError::badResponse("d2d header"));
+    }
+}
+
+TEST_F(D2DSocketTest, CapsHoldHoweverTheTvCountsItsFiles)
+{
+    // A TV that keeps sending the first of two files, and one with half a megabyte of name.
+    QByteArray endless;
+    for (int i = 0; i <= D2DSocket::maxFiles; ++i)
+        endless += file({ { "fileLength", 0 }, { "num", 0 }, { "total", 2 } }, "");
+    toSend = endless;
+    EXPECT_EQ(failure(receive()), FrameError::badResponse("d2d total"));
+    toSend = file({ { "fileLength", 0 }, { "fileID", std::string(512 * 1024, 'n') }, { "total", 2 } }, "");
+    EXPECT_EQ(failure(receive()), FrameError::badResponse("d2d file name"));
 }
 
 TEST_F(D2DSocketTest, PortOutOfRangeConnectsNowhere)

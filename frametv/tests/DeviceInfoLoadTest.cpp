@@ -38,6 +38,8 @@ TEST_F(DeviceInfoLoadTest, RefusesAnswersThatAreNotADescription)
     EXPECT_EQ(frameError(load()), FrameError::badResponse("device info"));
     tv.state.httpAnswer = std::pair { 404, QByteArray("<html><body>Not here</body></html>") };
     EXPECT_EQ(frameError(load()), FrameError::badResponse("device info"));
+    tv.state.httpAnswer = std::pair { 200, QByteArray(100000, '[') + QByteArray(100000, ']') };
+    EXPECT_EQ(frameError(load()), FrameError::badResponse("device info"));
     tv.state.httpAnswer = std::pair { 200, QByteArray(2 * 1024 * 1024, ' ') };
     EXPECT_EQ(frameError(load()), FrameError::badResponse("device info"));
 }

@@ -85,6 +85,16 @@ TEST(WSFrameTest, LengthThatDoesNotFitFallsBackToTheScan)
     EXPECT_EQ(frame.binary, bytes({ 4 }));
 }
 
+FrameError error(const QByteArray& message)
+{
+    try {
+        WSFrame::parse(message);
+    } catch (const FrameError& error) {
+        return error;
+    }
+    return FrameError::notConnected();
+}
+
 TEST(WSFrameTest, RefusesMessagesWithoutAWholeObject)
 {
     struct Row
@@ -103,8 +113,10 @@ TEST(WSFrameTest, RefusesMessagesWithoutAWholeObject)
             EXPECT_EQ(error, FrameError::badResponse(row.text));
         }
     }
-    // A balanced part that is not JSON fails with the reader's error.
-    EXPECT_THROW(WSFrame::parse(QByteArray("xx{nope}")), nlohmann::json::parse_error);
+    // A balanced part that is not JSON, or nests deeper than the reader allows, is a bad response.
+    const QByteArray deep = "xx" + QByteArray("{\"a\":").repeated(100000) + "1" + QByteArray(100000, '}');
+    for (const QByteArray& message : { QByteArray("xx{nope}"), deep })
+        EXPECT_EQ(error(message), FrameError::badResponse("JSON in frame"));
 }
 
 TEST(WSFrameTest, JsonTextIsCompact)
