@@ -12,7 +12,6 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString artChannelPath = QStringLiteral("/api/v2/channels/com.samsung.art-app");
-constexpr qint64 maxMessageSize = 64 * 1024 * 1024;
 
 bool skippedBeforeConnect(const QString& event)
 {
@@ -66,10 +65,7 @@ QCoro::Task<> ArtConnection::Impl::connect()
         std::exchange(socket, nullptr)->close(QWebSocketProtocol::CloseCodeNormal);
     if (socket)
         co_return;
-    const std::shared_ptr<TvTrust> trust = openSocket(artChannelPath, [](QWebSocket& webSocket) {
-        webSocket.setMaxAllowedIncomingMessageSize(maxMessageSize);
-        webSocket.setMaxAllowedIncomingFrameSize(maxMessageSize);
-    });
+    const std::shared_ptr<TvTrust> trust = openSocket(artChannelPath);
     const auto opened = socket;
 
     const auto firstLimit = (port == ArtConnection::securePort && token) ? 15s : 60s;

@@ -41,6 +41,11 @@ std::shared_ptr<TvTrust> ChannelLink::openSocket(const QString& path, const std:
 {
     const QUrl url = channelUrl(host, port, path, clientName, token);
     socket = korvel::WebSocketQueue::create();
+    socket->setOverflowError(
+        std::make_exception_ptr(FrameError::badResponse(QStringLiteral("too many unread messages"))));
+    // The same bound on both channels: the art channel's largest answer.
+    socket->socket().setMaxAllowedIncomingMessageSize(maxMessageSize);
+    socket->socket().setMaxAllowedIncomingFrameSize(maxMessageSize);
     if (configure)
         configure(socket->socket());
     std::shared_ptr<TvTrust> trust;

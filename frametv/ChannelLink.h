@@ -48,6 +48,9 @@ public:
     void sendJson(const nlohmann::json& object);
     void sendBinary(const QByteArray& bytes);
 
+    // The largest message a TV may send on either channel.
+    static constexpr qint64 maxMessageSize = 64 * 1024 * 1024;
+
     // `value` as JSON text; a value the writer refuses (a string that is not UTF-8) fails.
     static QString jsonMessage(const nlohmann::json& value);
 

@@ -56,6 +56,7 @@ QCoro::Task<WebSocketQueue::Message> WebSocketQueue::next(CancelToken cancel)
     if (!m_buffer.empty()) {
         Message message = std::move(m_buffer.front());
         m_buffer.pop_front();
+        m_bufferedBytes -= message.data.size();
         co_return message;
     }
     if (m_failure)
@@ -87,6 +88,7 @@ void WebSocketQueue::sendBinary(const QByteArray& data)
 void WebSocketQueue::close(QWebSocketProtocol::CloseCode code)
 {
     m_buffer.clear();
+    m_bufferedBytes = 0;
     failWith(std::make_exception_ptr(SocketError::cancelled()));
     if (m_socket->state() == QAbstractSocket::ConnectedState)
         m_socket->close(code);
@@ -99,6 +101,11 @@ void WebSocketQueue::setFailure(std::exception_ptr error)
     m_failureCause = std::move(error);
 }
 
+void WebSocketQueue::setOverflowError(std::exception_ptr error)
+{
+    m_overflowError = std::move(error);
+}
+
 void WebSocketQueue::deliver(Message message)
 {
     if (m_failure)
@@ -108,7 +115,18 @@ void WebSocketQueue::deliver(Message message)
         m_waiter.reset();
         return;
     }
+    m_bufferedBytes += message.data.size();
     m_buffer.push_back(std::move(message));
+    if (m_bufferedBytes > maxBufferedBytes || m_buffer.size() > maxBufferedMessages) {
+        // What was read so far no longer matters: the peer is flooding us.
+        m_buffer.clear();
+        m_bufferedBytes = 0;
+        failWith(m_overflowError ? m_overflowError
+                                 : std::make_exception_ptr(SocketError(
+                                     SocketError::Reason::network, QStringLiteral("too many unread messages"))));
+        // Not from inside the socket's own signal.
+        QMetaObject::invokeMethod(m_socket, &QWebSocket::abort, Qt::QueuedConnection);
+    }
 }
 
 void WebSocketQueue::failWith(std::exception_ptr error)

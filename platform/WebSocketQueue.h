@@ -20,6 +20,8 @@ namespace korvel {
 // error, close() from our side) end a pending next() with SocketError, after
 // the messages that arrived before them. Held by shared_ptr: a waiting task
 // keeps the queue alive, and whoever owns it ends the wait by closing it.
+// Unread messages are held up to a limit; a peer that floods past it has the
+// connection dropped (see setOverflowError).
 class WebSocketQueue : public QObject, public std::enable_shared_from_this<WebSocketQueue>
 {
     Q_OBJECT
@@ -52,6 +54,12 @@ public:
     // Makes the next failure report `error` instead of the socket's own text
     // (for example a refused certificate).
     void setFailure(std::exception_ptr error);
+    // What a read reports once more than `maxBufferedBytes` or `maxBufferedMessages`
+    // arrived unread; a SocketError by default.
+    void setOverflowError(std::exception_ptr error);
+
+    static constexpr qint64 maxBufferedBytes = 128 * 1024 * 1024;
+    static constexpr std::size_t maxBufferedMessages = 4096;
 
 private:
     WebSocketQueue();
@@ -61,6 +69,8 @@ private:
 
     QWebSocket* m_socket;
     std::deque<Message> m_buffer;
+    qint64 m_bufferedBytes = 0;
+    std::exception_ptr m_overflowError;
     std::optional<Completion<Message>> m_waiter;
     std::exception_ptr m_failure; // set once the socket is done
     std::exception_ptr m_failureCause; // overrides the socket's text

@@ -1,4 +1,5 @@
 #include "frametv/testing/FakeTvFixture.h"
+#include "platform/WebSocketQueue.h"
 
 using namespace vantrel;
 using namespace vantrel::testing;
@@ -149,6 +150,18 @@ TEST_F(ArtConnectionTest, DeeplyNestedJsonIsABadResponse)
     auto other = connection();
     EXPECT_EQ(frameError(other->connect()), FrameError::badResponse("JSON in frame"));
     EXPECT_FALSE(other->isConnected());
+}
+
+TEST_F(ArtConnectionTest, FloodOfUnreadMessagesDropsTheChannel)
+{
+    auto art = connection();
+    runTask(art->connect());
+    const json noise = { { "event", "ms.channel.clientConnect" }, { "data", std::string(100, 'n') } };
+    const auto flood = korvel::WebSocketQueue::maxBufferedMessages + 1;
+    for (std::size_t i = 0; i < flood; ++i)
+        tv.sendToArtClients(noise);
+    ASSERT_TRUE(runUntil([&] { return !art->isConnected(); }));
+    EXPECT_EQ(frameError(art->waitFor("reply", 20s)), FrameError::badResponse("too many unread messages"));
 }
 
 TEST_F(ArtConnectionTest, UnexpectedEventIsQuotedWithoutItsToken)
