@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <map>
 #include <optional>
@@ -14,6 +15,8 @@ class PinStore
 {
 public:
     virtual ~PinStore() = default;
+    // None when the TV has no pin yet. Throws FrameError when the store cannot
+    // be read, or holds a damaged pin for the TV: trust must not fail open.
     virtual std::optional<QByteArray> pin(const QString& host) = 0;
     // False when the pin could not be kept (the failure is logged).
     virtual bool setPin(const QString& host, const QByteArray& sha256) = 0;
@@ -22,11 +25,16 @@ public:
 };
 
 // Pins in a text file, one "host sha256:<hex>" line per TV, like SSH's
-// known_hosts. Lines that cannot be read are skipped and dropped on the next
-// write; every write replaces the file in one step.
+// known_hosts. Damaged lines are logged and kept as they are; one naming the
+// TV asked for refuses it until the TV is forgotten. A file that cannot be
+// read is never rewritten. Every write replaces the file in one step.
 class KnownTvsFile final : public PinStore
 {
 public:
+    // The file's name in the program's support folder.
+    static inline const QString fileName = QStringLiteral("known-tvs");
+    static constexpr qint64 maxSize = 4 * 1024 * 1024;
+
     explicit KnownTvsFile(QString path);
 
     std::optional<QByteArray> pin(const QString& host) override;
@@ -34,8 +42,14 @@ public:
     bool forget(const QString& host) override;
 
 private:
-    std::map<QString, QByteArray> read() const;
-    bool write(const std::map<QString, QByteArray>& pins) const;
+    struct Contents
+    {
+        std::map<QString, QByteArray> pins;
+        std::map<QString, QByteArray> damaged; // by the host its line names, the line as it is
+    };
+    // Throws FrameError when the file exists but cannot be read whole.
+    Contents read() const;
+    bool write(const Contents& contents) const;
 
     QString m_path;
 };

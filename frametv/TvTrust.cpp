@@ -68,7 +68,18 @@ std::shared_ptr<TvTrust> TvTrust::attach(
                 if (leaf.isNull() && error.error() == QSslError::HostNameMismatch)
                     leaf = error.certificate();
             }
-            if (trust->accept(leaf)) {
+            std::optional<FrameError> unreadable;
+            bool accepted = false;
+            try {
+                accepted = trust->accept(leaf);
+            } catch (const FrameError& error) {
+                unreadable = error; // the pin store can't tell: refuse
+            }
+            if (unreadable) {
+                reject(*unreadable);
+                return;
+            }
+            if (accepted) {
                 socket.ignoreSslErrors();
                 return;
             }

@@ -35,6 +35,7 @@ public:
     static std::shared_ptr<TvTrust> attach(QWebSocket& socket, QString host, std::shared_ptr<PinStore> pins,
         std::function<void(const FrameError&)> reject);
 
+    // Throws FrameError when the pin store cannot tell (unreadable, or a damaged pin).
     bool accept(const QSslCertificate& certificate);
     void commit();
 

@@ -1,6 +1,9 @@
 #include "frametv/testing/FakeTvFixture.h"
 #include "platform/WebSocketQueue.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 using namespace vantrel;
 using namespace vantrel::testing;
 using json = nlohmann::json;
@@ -206,6 +209,24 @@ TEST_F(ArtConnectionTest, ChangedCertificateIsRefusedBeforeTheTokenIsSent)
     runTask(third->connect());
     EXPECT_EQ(pins->pin(tv.host()), tv.certificateFingerprint());
     EXPECT_NE(tv.certificateFingerprint(), pinned);
+}
+
+TEST_F(ArtConnectionTest, DamagedPinRefusesTheTvInsteadOfPinningItAfresh)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(KnownTvsFile::fileName);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(tv.host().toUtf8() + " sha256:0123\n");
+    file.close();
+    ArtConnection art(tv.host(), ArtConnection::securePort, QStringLiteral("Tessiro Korvel"), QStringLiteral("kept"),
+        LinkContext { std::make_shared<KnownTvsFile>(path), clock });
+    const FrameError error = frameError(art.connect());
+    EXPECT_TRUE(error.text().contains("is damaged")) << error.text().toStdString();
+    EXPECT_TRUE(tv.seen.openings.empty()); // the token never left
+    QFile again(path);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), tv.host().toUtf8() + " sha256:0123\n");
 }
 
 TEST_F(ArtConnectionTest, ReplyIsPickedOutOfOtherTraffic)
