@@ -36,6 +36,8 @@ public:
     static constexpr qint64 maxSize = 4 * 1024 * 1024;
 
     explicit KnownTvsFile(QString path);
+    // The file in the support folder the program hands in.
+    static QString pathIn(const QString& supportFolder) { return supportFolder + QLatin1Char('/') + fileName; }
 
     std::optional<QByteArray> pin(const QString& host) override;
     bool setPin(const QString& host, const QByteArray& sha256) override;

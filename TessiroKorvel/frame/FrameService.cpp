@@ -319,6 +319,21 @@ QCoro::Task<> FrameService::setArtMode(bool on)
         setArtModeOn(on);
 }
 
+bool FrameService::forgetTv()
+{
+    if (m_host.isEmpty())
+        return true;
+    if (auto old = std::exchange(m_conn, nullptr))
+        old->close();
+    bool forgotten = !m_collaborators.keychain->save(std::nullopt, m_host);
+    forgotten = !m_collaborators.keychain->save(std::nullopt, QStringLiteral("remote:") + m_host) && forgotten;
+    if (m_collaborators.link.pins && !m_collaborators.link.pins->forget(m_host)) {
+        qCWarning(lcFrame, "Could not forget the certificate pin of a TV");
+        forgotten = false;
+    }
+    return forgotten;
+}
+
 QCoro::Task<QString> FrameService::upload(QByteArray jpeg, std::chrono::milliseconds limit)
 {
     auto send = [jpeg = std::move(jpeg)](ArtConnection& art) -> QCoro::Task<QString> {

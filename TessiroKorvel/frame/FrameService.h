@@ -112,6 +112,10 @@ public:
     // Puts one JPEG into the TV's art store through the gate, as one timed operation of `limit`
     // (a single attempt, dated now, no matte), and returns its content id. Throws what failed.
     QCoro::Task<QString> upload(QByteArray jpeg, std::chrono::milliseconds limit);
+    // Forgets the TV at the current host: its art and remote-control tokens and its certificate
+    // pin go together, so that a TV added again pairs and pins afresh. False when something
+    // could not be removed (the reason is logged).
+    bool forgetTv();
     // What the update pipeline learned of the TV.
     void storePhotos(Photos items);
     void recordArtState(std::optional<bool> artModeOn, std::optional<QString> currentID);

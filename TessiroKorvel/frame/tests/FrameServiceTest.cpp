@@ -540,6 +540,26 @@ TEST_F(FrameServiceTest, MissingPinStoreIsAFrameError)
     EXPECT_TRUE(tv.seen.openings.empty());
 }
 
+TEST_F(FrameServiceTest, ForgettingATvDropsItsTokensAndItsPinTogether)
+{
+    auto frame = service(tv.host());
+    runTask(frame->refresh());
+    keychain->save(QStringLiteral("remote-token"), QStringLiteral("remote:") + tv.host());
+    keychain->save(QStringLiteral("other"), QStringLiteral("10.0.0.99"));
+    ASSERT_TRUE(keychain->load(tv.host()));
+    ASSERT_TRUE(pins->pin(tv.host()));
+
+    EXPECT_TRUE(frame->forgetTv());
+    EXPECT_FALSE(keychain->load(tv.host()));
+    EXPECT_FALSE(keychain->load(QStringLiteral("remote:") + tv.host()));
+    EXPECT_FALSE(pins->pin(tv.host()));
+    EXPECT_EQ(keychain->load(QStringLiteral("10.0.0.99")), QStringLiteral("other"));
+    // Added again, the TV pairs afresh.
+    runTask(frame->refresh());
+    EXPECT_EQ(tv.seen.issuedTokens.size(), 2);
+    EXPECT_FALSE(tv.seen.openings.back().token);
+}
+
 TEST_F(FrameServiceTest, RecordedArtStateMarksTheLinkConnected)
 {
     tv.on(QStringLiteral("set_artmode_status"), [](const ArtExchange& exchange) { exchange.error(-2); });
