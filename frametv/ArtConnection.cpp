@@ -19,14 +19,18 @@ bool skippedBeforeConnect(const QString& event)
         || event == QLatin1String("ms.channel.clientConnect");
 }
 
-// "ms.error" data as text; a plain text stays as it is.
+// "ms.error" data as text, tokens blanked also inside JSON texts; a plain text stays as it is.
 QString describeData(const nlohmann::json& frame)
 {
     auto it = frame.find("data");
     if (it == frame.end() || it->is_null())
         return {};
-    if (it->is_string())
-        return QString::fromStdString(it->get<std::string>());
+    if (it->is_string()) {
+        const std::string& text = it->get_ref<const std::string&>();
+        if (const auto inner = reply::parsed(text); inner && (inner->is_object() || inner->is_array()))
+            return reply::redactedText(*inner);
+        return QString::fromStdString(text);
+    }
     return reply::redactedText(*it);
 }
 

@@ -117,6 +117,9 @@ TEST_F(ArtConnectionTest, ReadyPhaseFailuresCloseAndKeepTheIssuedToken)
         { "error without data", { { { "event", "ms.error" } } }, true, FrameError::connectionFailed("") },
         { "error with a text", { { { "event", "ms.error" }, { "data", "busy" } } }, true,
             FrameError::connectionFailed("busy") },
+        { "error with JSON text holding a token",
+            { { { "event", "ms.error" }, { "data", R"({"message":"denied","token":"12345678"})" } } }, true,
+            FrameError::connectionFailed(R"({"message":"denied","token":"<redacted>"})") },
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
