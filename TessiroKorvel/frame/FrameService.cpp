@@ -67,6 +67,7 @@ void FrameService::setHost(const QString& host)
     if (host == m_host)
         return;
     m_host = host;
+    ++m_hostGeneration;
     if (auto old = std::exchange(m_conn, nullptr)) {
         // Closing runs on its own turn of the event loop; the new host does not wait for it.
         QMetaObject::invokeMethod(
@@ -80,6 +81,7 @@ void FrameService::setHost(const QString& host)
     setCurrentID(std::nullopt);
     setMyPhotos({});
     setThumbnails({});
+    setLoadingPhotos(false);
 }
 
 namespace {
@@ -197,7 +199,7 @@ void FrameService::saveTokenIfChanged(vantrel::Keychain& keychain, const ArtConn
 
 QCoro::Task<> FrameService::refresh()
 {
-    QPointer<FrameService> guard(this);
+    const Watch guard(this);
     if (m_host.isEmpty()) {
         setLink(Link::unknown());
         co_return;
@@ -243,7 +245,7 @@ QCoro::Task<> FrameService::refresh()
 
 QCoro::Task<> FrameService::loadPhotos(bool withThumbnails)
 {
-    QPointer<FrameService> guard(this);
+    const Watch guard(this);
     setLoadingPhotos(true);
     setPhotosError(std::nullopt);
 
@@ -273,7 +275,7 @@ QCoro::Task<> FrameService::loadPhotos(bool withThumbnails)
 
 QCoro::Task<> FrameService::loadThumbnails(QStringList contentIds)
 {
-    QPointer<FrameService> guard(this);
+    const Watch guard(this);
     QStringList missing;
     for (const QString& id : std::as_const(contentIds)) {
         if (!m_thumbnails.contains(id) && !missing.contains(id))
@@ -308,7 +310,7 @@ QCoro::Task<> FrameService::loadThumbnails(QStringList contentIds)
 
 QCoro::Task<> FrameService::setArtMode(bool on)
 {
-    QPointer<FrameService> guard(this);
+    const Watch guard(this);
     auto switchMode = [on](ArtConnection& art) -> QCoro::Task<> { co_await art.setArtMode(on); };
     const Outcome<void> switched = co_await attempt(runGated(artModeLimit, std::move(switchMode)));
     if (!guard)

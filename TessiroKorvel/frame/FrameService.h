@@ -159,6 +159,28 @@ signals:
     void lastCheckedChanged();
 
 private:
+    // The service while it still looks at the TV an operation started with; null once the
+    // service is gone or its host has changed, so that no late reply lands on another TV.
+    class Watch
+    {
+    public:
+        explicit Watch(FrameService* service)
+            : m_service(service)
+            , m_generation(service->m_hostGeneration)
+        {
+        }
+        FrameService* get() const
+        {
+            return m_service && m_service->m_hostGeneration == m_generation ? m_service.data() : nullptr;
+        }
+        explicit operator bool() const { return get() != nullptr; }
+        FrameService* operator->() const { return get(); }
+
+    private:
+        QPointer<FrameService> m_service;
+        quint64 m_generation;
+    };
+
     // Only the service changes what it knows of the TV.
     void setLink(const Link& link);
     void setInfo(const Info& info);
@@ -178,6 +200,7 @@ private:
         const std::shared_ptr<vantrel::ArtConnection>& connection);
 
     QString m_host;
+    quint64 m_hostGeneration = 0; // counts host changes
     Link m_link;
     Info m_info;
     std::optional<QString> m_apiVersion;

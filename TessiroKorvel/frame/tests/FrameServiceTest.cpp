@@ -461,6 +461,27 @@ TEST_F(FrameServiceTest, AnotherHostClearsWhatWasKnownAndUsesThatHostsToken)
     EXPECT_TRUE(other.seen.issuedTokens.isEmpty());
 }
 
+TEST_F(FrameServiceTest, AnswersOfTheOldTvNeverLandOnTheNewOne)
+{
+    FakeFrameTv other;
+    ASSERT_TRUE(other.start());
+    std::optional<ArtExchange> pending;
+    tv.onNext(QStringLiteral("get_artmode_status"), [&](const ArtExchange& exchange) { pending = exchange; });
+    tv.state.artMode = false;
+    auto frame = service(tv.host());
+    auto check = watch(frame->refresh());
+    ASSERT_TRUE(runUntil([&] { return pending.has_value(); }));
+    frame->setHost(other.host());
+    pending->standard();
+    ASSERT_TRUE(runUntil([&] { return check->done; }));
+    // The new TV was never contacted: it is unknown, not failed, and holds nothing of the old one.
+    EXPECT_EQ(frame->link(), FrameService::Link::unknown());
+    EXPECT_FALSE(frame->artModeOn());
+    EXPECT_FALSE(frame->apiVersion());
+    EXPECT_FALSE(frame->lastChecked());
+    EXPECT_TRUE(other.seen.openings.empty());
+}
+
 TEST_F(FrameServiceTest, ServiceMayGoAwayWhileItsOperationsWait)
 {
     std::optional<ArtExchange> pending;
