@@ -24,10 +24,11 @@ constexpr auto listLimit = 60s;
 constexpr auto thumbnailLimit = 60s;
 constexpr auto artModeLimit = 60s;
 
-// A thumbnail larger than this, or one that would decode to more than a few megapixels, is
+// A thumbnail larger than this, or one that would decode to more than 64 megapixels, is
 // refused rather than decoded: the TV decides what it sends.
 constexpr qsizetype maxThumbnailBytes = 16 * 1024 * 1024;
-constexpr int maxThumbnailAllocationMB = 64;
+constexpr qint64 maxThumbnailPixels = 64'000'000;
+constexpr int maxThumbnailAllocationMB = int(maxThumbnailPixels * 4 / (1024 * 1024)) + 1;
 
 QImage decodeThumbnail(const QByteArray& bytes)
 {
@@ -38,6 +39,9 @@ QImage decodeThumbnail(const QByteArray& bytes)
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
+    const QSize size = reader.size();
+    if (!size.isValid() || qint64(size.width()) * size.height() > maxThumbnailPixels)
+        return {};
     reader.setAllocationLimit(maxThumbnailAllocationMB);
     return reader.read();
 }

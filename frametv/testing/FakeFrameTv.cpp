@@ -746,7 +746,7 @@ void FakeFrameTv::sendThumbnails(QTcpSocket* socket, const Transfer& transfer)
 {
     std::vector<const Picture*> found;
     for (const Picture& picture : state.pictures) {
-        if (transfer.contentIds.contains(picture.contentId))
+        if (transfer.contentIds.contains(picture.contentId) || state.sendsEveryThumbnail)
             found.push_back(&picture);
     }
     for (std::size_t i = 0; i < found.size(); ++i) {

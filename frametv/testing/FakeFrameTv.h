@@ -110,6 +110,7 @@ public:
         bool onlyOldSlideshowRequest = false; // refuses "set_slideshow_status"
         bool sideSocketSecured = false;
         bool thumbnailsInReply = false; // one thumbnail inside the binary reply
+        bool sendsEveryThumbnail = false; // also those not asked for
         bool imageAddedCarriesId = true;
         bool announcesUploads = true; // false: no "image_added" after an upload
         std::function<void(nlohmann::json&)> editConnInfo; // rewrites the side socket's address before it is sent

@@ -186,6 +186,15 @@ TEST_F(PictureUploadTest, ImageAddedWithoutAContentIdIsABadResponse)
     EXPECT_EQ(frameError(upload()), FrameError::badResponse("image_added"));
 }
 
+TEST_F(PictureUploadTest, ImageAddedWithoutTheRequestIdStillEndsTheUpload)
+{
+    // Some TVs announce the picture without repeating the request id.
+    tv.state.imageAddedCarriesId = false;
+    const QString id = runTask(upload());
+    ASSERT_TRUE(tv.picture(id));
+    EXPECT_EQ(tv.picture(id)->data, jpeg);
+}
+
 TEST_F(PictureUploadTest, RetriesOnFreshChannelsAndReportsTheLastFailure)
 {
     // Two refusals, then the TV takes it: three attempts, two rests of 1.5 s.

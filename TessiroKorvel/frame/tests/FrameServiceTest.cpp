@@ -391,6 +391,33 @@ TEST_F(FrameServiceTest, OversizedThumbnailsAreNotDecoded)
     EXPECT_FALSE(frame->thumbnails().contains(QStringLiteral("huge")));
 }
 
+TEST_F(FrameServiceTest, OnlyTheThumbnailsAskedForAreKept)
+{
+    tv.addPicture(picture(QStringLiteral("asked"), png(Qt::green)));
+    tv.addPicture(picture(QStringLiteral("pushed"), png(Qt::red)));
+    tv.state.sendsEveryThumbnail = true;
+    auto frame = service(tv.host());
+    runTask(frame->loadThumbnails({ QStringLiteral("asked") }));
+    EXPECT_EQ(frame->thumbnails().size(), 1u);
+    EXPECT_TRUE(frame->thumbnails().contains(QStringLiteral("asked")));
+}
+
+TEST_F(FrameServiceTest, ThumbnailsUpToSixtyFourMegapixelsAreDecoded)
+{
+    // 20 megapixels: more than the 64 MB a decoder allocation limit would allow.
+    QImage large(5000, 4000, QImage::Format_RGB32);
+    large.fill(QColor(200, 120, 40));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QImageWriter(&buffer, "jpeg").write(large));
+    tv.addPicture(picture(QStringLiteral("large"), jpeg));
+    auto frame = service(tv.host());
+    runTask(frame->loadThumbnails({ QStringLiteral("large") }));
+    ASSERT_TRUE(frame->thumbnails().contains(QStringLiteral("large")));
+    EXPECT_EQ(frame->thumbnails().at(QStringLiteral("large")).size(), QSize(5000, 4000));
+}
+
 TEST_F(FrameServiceTest, StoredPhotosAreOrderedByDateThenContentId)
 {
     tv.addPicture(picture(QStringLiteral("b"), png(Qt::red)));
