@@ -2,6 +2,8 @@
 
 #include "ArtConnectionImpl.h"
 #include "ReplyValues.h"
+#include "TvAddress.h"
+#include "VantrelLog.h"
 
 #include <QUuid>
 
@@ -43,6 +45,14 @@ std::optional<qint64> errorCode(const nlohmann::json& answer)
 }
 
 } // namespace
+
+void ArtConnection::Impl::checkSideAddress(const QString& address) const
+{
+    if (isTvSideAddress(host, address, NetworkInterface::systemIPv4()))
+        return;
+    qCWarning(lcVantrel) << "Refused a side-socket address outside the TV's network:" << address;
+    throw FrameError::badResponse(QStringLiteral("side socket address"));
+}
 
 QString newRequestId()
 {

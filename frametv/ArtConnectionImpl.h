@@ -41,6 +41,8 @@ public:
     QCoro::Task<SlideshowStatus> setSlideshow(std::optional<qint64> minutes, bool shuffle, QString categoryId);
     QCoro::Task<QString> sendImage(
         QByteArray data, QString fileType, QString matteId, QString portraitMatteId, QDateTime imageDate, int retries);
+    // Refuses (and logs) a side-socket address that is not the TV's.
+    void checkSideAddress(const QString& address) const;
     QCoro::Task<QString> uploadAttempt(
         QByteArray data, QString fileType, QString matteId, QString portraitMatteId, QDateTime imageDate);
 

@@ -173,6 +173,7 @@ QCoro::Task<std::map<QString, QByteArray>> ArtConnection::Impl::thumbnails(QStri
     const auto secured = info->find("secured");
     const bool tls = secured != info->end() && secured->is_boolean() && secured->get<bool>();
 
+    checkSideAddress(*ip);
     const auto files = co_await D2DSocket::receiveFiles(*ip, *port, tls, 30s, context.clock);
     for (const auto& file : files)
         pictures[file.name.section(QLatin1Char('.'), 0, 0)] = file.data;

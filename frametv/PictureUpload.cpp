@@ -149,6 +149,7 @@ QCoro::Task<QString> ArtConnection::Impl::uploadAttempt(
     };
     const QByteArray headerText = jsonText(header).toUtf8();
     QByteArray packet = bigEndian32(quint32(headerText.size())) + headerText + data;
+    checkSideAddress(*ip);
     co_await D2DSocket::send(std::move(packet), *ip, *port, tls, 30s, context.clock);
     // Any "image_added" will do: the TV does not always repeat the request id.
     co_return contentIdOf(co_await awaitReply(std::nullopt, QStringLiteral("image_added"), 90s));

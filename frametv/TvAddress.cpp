@@ -86,4 +86,21 @@ QUrl httpUrl(const QString& host, int port, const QString& path)
     return url;
 }
 
+bool isTvSideAddress(const QString& tvHost, const QString& address, const QList<NetworkInterface>& interfaces)
+{
+    if (address == tvHost)
+        return true;
+    const auto tv = parseIPv4(tvHost);
+    const auto offered = parseIPv4(address);
+    if (!tv || !offered)
+        return false;
+    for (const NetworkInterface& interface : interfaces) {
+        const quint32 mask = interface.netmask;
+        if (interface.up && mask != 0 && (interface.address & mask) == (*tv & mask)
+            && (*offered & mask) == (*tv & mask))
+            return true;
+    }
+    return false;
+}
+
 } // namespace vantrel

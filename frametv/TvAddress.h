@@ -1,5 +1,7 @@
 #pragma once
 
+#include "frametv/NetworkInterface.h"
+
 #include <QString>
 #include <QUrl>
 #include <optional>
@@ -20,5 +22,10 @@ QUrl channelUrl(
 
 // "http://host:port/path"; throws FrameError::connectionFailed("bad host").
 QUrl httpUrl(const QString& host, int port, const QString& path);
+
+// Whether `address`, offered by the TV at `tvHost` for its side socket, is that TV: the same
+// host, or an IPv4 address on the same local network (a subnet of one of `interfaces` that
+// holds both). Anything else could send our pictures, or our reads, to another machine.
+bool isTvSideAddress(const QString& tvHost, const QString& address, const QList<NetworkInterface>& interfaces);
 
 } // namespace vantrel

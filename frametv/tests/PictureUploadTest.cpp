@@ -195,6 +195,16 @@ TEST_F(PictureUploadTest, ImageAddedWithoutTheRequestIdStillEndsTheUpload)
     EXPECT_EQ(tv.picture(id)->data, jpeg);
 }
 
+TEST_F(PictureUploadTest, SideSocketAddressMustBeTheTvs)
+{
+    // Another machine on no network of ours: nothing is sent there, and the refusal is logged.
+    tv.state.editConnInfo = [](json& info) { info["ip"] = "192.0.2.10"; };
+    EXPECT_EQ(frameError(upload()), FrameError::badResponse("side socket address"));
+    const QString id = tv.addPicture(picture({}, "t"));
+    EXPECT_EQ(frameError(art->thumbnails({ id })), FrameError::badResponse("side socket address"));
+    EXPECT_EQ(tv.seen.sideConnections, 0);
+}
+
 TEST_F(PictureUploadTest, RetriesOnFreshChannelsAndReportsTheLastFailure)
 {
     // Two refusals, then the TV takes it: three attempts, two rests of 1.5 s.

@@ -1,4 +1,5 @@
 #include "frametv/TvAddress.h"
+#include "SampleInterfaces.h"
 #include "frametv/FrameError.h"
 
 #include <QUrlQuery>
@@ -83,3 +84,27 @@ TEST(TvAddressTest, RefusesHostsThatAreNotAddresses)
 }
 
 } // namespace
+
+TEST(TvSideAddressTest, OnlyTheTvOrItsOwnNetworkIsAccepted)
+{
+    const QList<NetworkInterface> interfaces = {
+        vantrel::testing::iface("lo", "127.0.0.1", "255.0.0.0", true, true),
+        vantrel::testing::iface("wlan0", "192.168.1.20", "255.255.255.0"),
+        vantrel::testing::iface("eth1", "10.0.0.2", "255.0.0.0", false),
+    };
+    struct Row
+    {
+        const char* tv;
+        const char* offered;
+        bool accepted;
+    };
+    for (Row row : { Row { "192.168.1.40", "192.168.1.40", true }, Row { "192.168.1.40", "192.168.1.41", true },
+             Row { "frame.local", "frame.local", true }, Row { "192.168.1.40", "192.168.2.41", false },
+             Row { "192.168.1.40", "8.8.8.8", false }, Row { "10.0.0.5", "10.0.0.6", false },
+             Row { "frame.local", "192.168.1.41", false }, Row { "192.168.1.40", "evil.example", false },
+             Row { "192.168.1.40", "", false }, Row { "192.168.1.40", "192.168.1.41:22", false } }) {
+        SCOPED_TRACE(std::string(row.tv) + " offers " + row.offered);
+        EXPECT_EQ(
+            isTvSideAddress(QString::fromLatin1(row.tv), QString::fromLatin1(row.offered), interfaces), row.accepted);
+    }
+}
