@@ -67,37 +67,20 @@ QCoro::Task<std::vector<ReceivedFile>> readFiles(std::shared_ptr<korvel::SocketS
         if (headerLength > maxHeaderLength)
             throw FrameError::badResponse(QStringLiteral("d2d header"));
         const QByteArray headerBytes = co_await readExactly(stream, headerLength);
-        const nlohmann::json header = reply::parsedOrBadResponse(
-            std::string_view(headerBytes.constData(), std::size_t(headerBytes.size())), QStringLiteral("d2d header"));
-        if (!header.is_object() || !header.contains("fileLength"))
-            throw FrameError::badResponse(QStringLiteral("d2d header"));
-        const auto fileLength = reply::parseInteger(reply::asText(header["fileLength"]));
-        if (!fileLength)
-            throw FrameError::badResponse(QStringLiteral("d2d header"));
-        if (*fileLength < 0 || *fileLength > maxFileLength)
-            throw FrameError::badResponse(QStringLiteral("d2d file length"));
+        const FileHeader header = parseHeader(headerBytes);
         // Every file is held until the call returns; a TV announcing more than
         // a store's worth is not believed.
-        bytesSoFar += *fileLength;
+        bytesSoFar += header.fileLength;
         if (bytesSoFar > 8 * maxFileLength)
             throw FrameError::badResponse(QStringLiteral("d2d file length"));
-        QByteArray contents = co_await readExactly(stream, *fileLength);
-
-        auto field = [&](const char* key) -> std::optional<qint64> {
-            auto it = header.find(key);
-            return it == header.end() ? std::nullopt : reply::parseInteger(reply::asText(*it));
-        };
-        const qint64 number = field("num").value_or(next);
-        total = field("total").value_or(total);
+        const qint64 number = header.number.value_or(next);
+        total = header.total.value_or(total);
         // A TV that keeps numbering files below its total is cut off by the count it has sent.
         if (total > maxFiles || qint64(files.size()) >= maxFiles)
             throw FrameError::badResponse(QStringLiteral("d2d total"));
-        const QString id = header.contains("fileID") ? reply::asText(header["fileID"]) : QStringLiteral("file");
-        const QString type = header.contains("fileType") ? reply::asText(header["fileType"]) : QStringLiteral("jpg");
-        if (id.size() + type.size() > maxNameLength)
-            throw FrameError::badResponse(QStringLiteral("d2d file name"));
-        files.push_back(ReceivedFile { id + QLatin1Char('.') + type, std::move(contents), number, total });
-        if (number + 1 >= total)
+        QByteArray contents = co_await readExactly(stream, header.fileLength);
+        files.push_back(ReceivedFile { header.name, std::move(contents), number, total });
+        if (total <= 0 || number >= total - 1)
             co_return files;
         next = number + 1;
     }
@@ -116,6 +99,28 @@ QCoro::Task<> sendPacket(
 }
 
 } // namespace
+
+FileHeader parseHeader(const QByteArray& text)
+{
+    const nlohmann::json header = reply::parsedOrBadResponse(
+        std::string_view(text.constData(), std::size_t(text.size())), QStringLiteral("d2d header"));
+    if (!header.is_object() || !header.contains("fileLength"))
+        throw FrameError::badResponse(QStringLiteral("d2d header"));
+    const auto fileLength = reply::parseInteger(reply::asText(header["fileLength"]));
+    if (!fileLength)
+        throw FrameError::badResponse(QStringLiteral("d2d header"));
+    if (*fileLength < 0 || *fileLength > maxFileLength)
+        throw FrameError::badResponse(QStringLiteral("d2d file length"));
+    auto field = [&](const char* key) -> std::optional<qint64> {
+        auto it = header.find(key);
+        return it == header.end() ? std::nullopt : reply::parseInteger(reply::asText(*it));
+    };
+    const QString id = header.contains("fileID") ? reply::asText(header["fileID"]) : QStringLiteral("file");
+    const QString type = header.contains("fileType") ? reply::asText(header["fileType"]) : QStringLiteral("jpg");
+    if (id.size() + type.size() > maxNameLength)
+        throw FrameError::badResponse(QStringLiteral("d2d file name"));
+    return FileHeader { *fileLength, field("num"), field("total"), id + QLatin1Char('.') + type };
+}
 
 QCoro::Task<std::vector<ReceivedFile>> receiveFiles(
     QString host, qint64 port, bool tls, std::chrono::milliseconds timeout, std::shared_ptr<korvel::Clock> clock)

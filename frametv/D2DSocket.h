@@ -6,6 +6,7 @@
 #include <QString>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
@@ -29,6 +30,20 @@ constexpr qint64 maxHeaderLength = 1024 * 1024;
 constexpr qint64 maxFileLength = 64 * 1024 * 1024;
 constexpr qint64 maxFiles = 10000;
 constexpr qint64 maxNameLength = 1024; // a file's id and type, in bytes
+
+// One file's header as the TV sends it before the file's bytes.
+struct FileHeader
+{
+    qint64 fileLength = 0;
+    std::optional<qint64> number; // "num"
+    std::optional<qint64> total;
+    QString name; // the TV's file id, ".", its file type
+};
+
+// Reads a header's JSON text; fails with FrameError::badResponse on anything a TV should not
+// send (no JSON object, no whole fileLength, a file over `maxFileLength`, a name over
+// `maxNameLength`).
+FileHeader parseHeader(const QByteArray& text);
 
 // Reads every file the TV sends; connecting and reading each have `timeout`
 // ("d2d connect", "d2d files"). At most `maxFiles` files and 8 × `maxFileLength`

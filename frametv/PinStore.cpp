@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace vantrel {
 
 KnownTvsFile::KnownTvsFile(QString path)
@@ -33,6 +35,22 @@ KnownTvsFile::Contents KnownTvsFile::read() const
     const QByteArray text = file.read(maxSize + 1);
     if (file.error() != QFileDevice::NoError || text.size() > maxSize)
         throw unreadable(file.errorString());
+    return parse(text);
+}
+
+bool KnownTvsFile::Contents::isDamaged(const QString& host) const
+{
+    return std::any_of(damaged.begin(), damaged.end(), [&](const auto& line) { return line.first == host; });
+}
+
+bool KnownTvsFile::Contents::dropDamaged(const QString& host)
+{
+    return std::erase_if(damaged, [&](const auto& line) { return line.first == host; }) > 0;
+}
+
+KnownTvsFile::Contents KnownTvsFile::parse(const QByteArray& text)
+{
+    Contents contents;
     const QList<QByteArray> lines = text.split('\n');
     for (qsizetype number = 0; number < lines.size(); ++number) {
         const QByteArray line = lines[number].trimmed();
@@ -43,7 +61,7 @@ KnownTvsFile::Contents KnownTvsFile::read() const
         const QByteArray digest = QByteArray::fromHex(hex);
         if (digest.size() != 32 || digest.toHex() != hex.toLower()) {
             qCWarning(lcVantrel) << "Line" << number + 1 << "of the known-TVs file is damaged";
-            contents.damaged[QString::fromUtf8(fields[0])] = line;
+            contents.damaged.emplace_back(QString::fromUtf8(fields[0]), line);
             continue;
         }
         contents.pins[QString::fromUtf8(fields[0])] = digest;
@@ -64,7 +82,7 @@ bool KnownTvsFile::write(const Contents& contents) const
 std::optional<QByteArray> KnownTvsFile::pin(const QString& host)
 {
     const Contents contents = read();
-    if (contents.damaged.contains(host))
+    if (contents.isDamaged(host))
         throw FrameError::connectionFailed(
             QStringLiteral("the pinned certificate of the TV at %1 is damaged; remove the TV and add it again")
                 .arg(host));
@@ -83,7 +101,7 @@ bool KnownTvsFile::setPin(const QString& host, const QByteArray& sha256)
     } catch (const FrameError&) {
         return false; // already logged; the file stays as it is
     }
-    contents->damaged.erase(host);
+    contents->dropDamaged(host);
     contents->pins[host] = sha256;
     return write(*contents);
 }
@@ -96,7 +114,8 @@ bool KnownTvsFile::forget(const QString& host)
     } catch (const FrameError&) {
         return false;
     }
-    if (contents->pins.erase(host) + contents->damaged.erase(host) == 0)
+    const bool hadPin = contents->pins.erase(host) > 0;
+    if (!contents->dropDamaged(host) && !hadPin)
         return true;
     return write(*contents);
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <map>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace vantrel {
 
@@ -43,12 +45,19 @@ public:
     bool setPin(const QString& host, const QByteArray& sha256) override;
     bool forget(const QString& host) override;
 
-private:
     struct Contents
     {
         std::map<QString, QByteArray> pins;
-        std::map<QString, QByteArray> damaged; // by the host its line names, the line as it is
+        // Each damaged line as it is, with the host it names.
+        std::vector<std::pair<QString, QByteArray>> damaged;
+        bool isDamaged(const QString& host) const;
+        // Drops the damaged lines of `host`; false when there were none.
+        bool dropDamaged(const QString& host);
     };
+    // The file's text, line by line; damaged lines are logged.
+    static Contents parse(const QByteArray& text);
+
+private:
     // Throws FrameError when the file exists but cannot be read whole.
     Contents read() const;
     bool write(const Contents& contents) const;
