@@ -1,10 +1,13 @@
 # make test  — install missing Debian packages, check the format and the layers, build with sanitizers, run every test
 # make run   — install missing Debian packages, build, start Korvel
 # make bench — build optimised and run the benchmarks
+# make fuzz  — build the libFuzzer targets with clang and run each FUZZ_SECONDS (not part of make test)
 JOBS ?= $(shell nproc)
+FUZZ_SECONDS ?= 60
+FUZZ_JOBS ?= 3
 CMAKE_FLAGS ?=
 
-.PHONY: deps check test run bench build-test build-run clean
+.PHONY: deps check test run bench fuzz build-test build-run clean
 
 deps:
 	@./scripts/install-deps.sh
@@ -36,5 +39,10 @@ bench: deps
 	cmake --build build-bench -j $(JOBS)
 	QT_QPA_PLATFORM=offscreen ./scripts/run-benchmarks.sh build-bench
 
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKORVEL_TESTS=OFF -DKORVEL_FUZZ=ON $(CMAKE_FLAGS)
+	cmake --build build-fuzz -j $(JOBS) --target korvel_fuzzers
+	./scripts/run-fuzzers.sh build-fuzz $(FUZZ_SECONDS) $(FUZZ_JOBS)
+
 clean:
-	rm -rf build build-run build-bench
+	rm -rf build build-run build-bench build-fuzz
