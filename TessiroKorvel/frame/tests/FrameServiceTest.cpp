@@ -2,6 +2,7 @@
 #include "TessiroKorvel/frame/FrameFinder.h"
 #include "frametv/TransportError.h"
 #include "frametv/testing/FakeTvFixture.h"
+#include "platform/testing/LogCapture.h"
 #include "platform/testing/MemorySecretStore.h"
 
 #include <QBuffer>
@@ -22,32 +23,6 @@ using vantrel::testing::FakeTvFixture;
 using json = nlohmann::json;
 
 namespace {
-
-// Collects the messages of the Frame log while it lives.
-class FrameLog
-{
-public:
-    FrameLog()
-    {
-        s_current = this;
-        m_previous = qInstallMessageHandler(&FrameLog::handle);
-    }
-    ~FrameLog()
-    {
-        qInstallMessageHandler(m_previous);
-        s_current = nullptr;
-    }
-    QStringList lines;
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext& context, const QString& message)
-    {
-        if (s_current && context.category && QByteArray(context.category) == "Korvel.Frame")
-            s_current->lines << message;
-    }
-    static inline FrameLog* s_current = nullptr;
-    QtMessageHandler m_previous = nullptr;
-};
 
 // A secret store that counts writes, to tell that an unchanged token is not written again.
 class CountingSecretStore final : public SecretStore
@@ -205,7 +180,7 @@ TEST_F(FrameServiceTest, WatchdogClosesTheSocketOfAnOperationThatOverruns)
 {
     // A TV that shows its prompt and waits: the connect wait (60 s) outlasts the check's 45 s.
     tv.state.pairing = FakeFrameTv::Pairing::ignore;
-    FrameLog log;
+    korvel::testing::LogCapture log;
     auto frame = service(tv.host());
     auto outcome = watch(frame->refresh());
     ASSERT_TRUE(runUntil([&] { return clock->hasPending(45s) && clock->hasPending(60s); }));
@@ -213,20 +188,20 @@ TEST_F(FrameServiceTest, WatchdogClosesTheSocketOfAnOperationThatOverruns)
     ASSERT_TRUE(runUntil([&] { return outcome->done; }));
     EXPECT_EQ(
         frame->link(), FrameService::Link::failed("the TV stopped answering partway through; Korvel will try again."));
-    EXPECT_EQ(log.lines.count(QStringLiteral("TV operation ran past 45s; closing the art socket")), 1);
+    EXPECT_EQ(log.lines("Korvel.Frame").count(QStringLiteral("TV operation ran past 45s; closing the art socket")), 1);
     EXPECT_FALSE(frame->connection()->isConnected());
 }
 
 TEST_F(FrameServiceTest, OperationWithinItsLimitLeavesNoWatchdogBehind)
 {
-    FrameLog log;
+    korvel::testing::LogCapture log;
     auto frame = service(tv.host());
     const bool on = runTask(frame->gate().run(
         [&] { return frame->runTimed(60s, [](vantrel::ArtConnection& art) { return art.artModeStatus(); }); }));
     EXPECT_TRUE(on);
     EXPECT_TRUE(clock->pending().empty());
     EXPECT_FALSE(frame->connection()->isConnected());
-    EXPECT_TRUE(log.lines.isEmpty());
+    EXPECT_TRUE(log.lines("Korvel.Frame").isEmpty());
 }
 
 TEST_F(FrameServiceTest, TokenIssuedDuringAFailedOperationIsStillKept)
@@ -369,7 +344,7 @@ TEST_F(FrameServiceTest, FailedThumbnailBatchStopsTheRestAndIsLogged)
         else
             exchange.standard();
     });
-    FrameLog log;
+    korvel::testing::LogCapture log;
     auto frame = service(tv.host());
     QStringList ids;
     for (int i = 1; i <= 17; ++i)
@@ -378,7 +353,8 @@ TEST_F(FrameServiceTest, FailedThumbnailBatchStopsTheRestAndIsLogged)
     EXPECT_EQ(batch, 2);
     EXPECT_EQ(frame->thumbnails().size(), 8u);
     EXPECT_TRUE(frame->thumbnails().contains(QStringLiteral("p01")));
-    EXPECT_EQ(log.lines, QStringList { "Thumbnails failed: `get_thumbnail_list` failed with error -4" });
+    EXPECT_EQ(
+        log.lines("Korvel.Frame"), QStringList { "Thumbnails failed: `get_thumbnail_list` failed with error -4" });
 }
 
 TEST_F(FrameServiceTest, OversizedThumbnailsAreNotDecoded)
