@@ -27,6 +27,10 @@ packages=(
     # an independent TLS 1.3 server for the side-socket upload test
     openssl
 )
+# `make fuzz` only: clang and its libFuzzer and sanitizer runtimes.
+if [ "${1:-}" = "--fuzz" ]; then
+    packages+=(clang libclang-rt-14-dev)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
