@@ -1,19 +1,17 @@
 #include "Compositor.h"
 
 #include "frametv/QRCode.h"
+#include "imaging/JpegEncoder.h"
 
 #include <QBuffer>
 #include <QImageReader>
 #include <QPainter>
 
-#include <QSysInfo>
 #include <libheif/heif.h>
-#include <turbojpeg.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -333,27 +331,7 @@ QByteArray framedJPEG(
 
 QByteArray encodeJPEG(const QImage& image, double quality)
 {
-    if (image.isNull() || !std::isfinite(quality))
-        return {};
-    // TurboJPEG reads 32-bit pixels as they lie in memory; anything else is made opaque
-    // 32-bit first. Transparency is dropped, as a JPEG has none.
-    const QImage pixels = image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
-    if (pixels.isNull())
-        return {};
-    const std::unique_ptr<void, int (*)(tjhandle)> encoder(tjInitCompress(), tjDestroy);
-    if (!encoder)
-        return {};
-    const int pixelFormat = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRX : TJPF_XRGB;
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    // Only the JFIF header is written: no colour profile, no metadata.
-    const int failed = tjCompress2(encoder.get(), pixels.constBits(), pixels.width(), int(pixels.bytesPerLine()),
-        pixels.height(), pixelFormat, &out, &size, TJSAMP_420, std::clamp(int(std::lround(quality * 100)), 1, 100), 0);
-    QByteArray bytes;
-    if (!failed && out && size > 0 && size <= static_cast<unsigned long>(std::numeric_limits<int>::max()))
-        bytes = QByteArray(reinterpret_cast<const char*>(out), qsizetype(size));
-    tjFree(out);
-    return bytes;
+    return korvel::encodeJPEG(image, quality);
 }
 
 } // namespace vantrel::Compositor

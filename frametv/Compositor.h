@@ -55,7 +55,8 @@ std::pair<QImage, QRectF> bezelOverlay(const QImage& picture, const BezelOptions
 QByteArray framedJPEG(
     const QImage& picture, const BezelOptions& options, const std::optional<QString>& qrText, double quality);
 
-// JPEG at quality 0…1, without metadata or colour profile; empty on failure.
+// JPEG at quality 0…1, without metadata or colour profile; empty on failure. The encoder
+// is the shared one of `imaging/`, which the card drawing uses too.
 QByteArray encodeJPEG(const QImage& image, double quality);
 inline QByteArray jpegData(const QImage& image, double quality)
 {

@@ -3,7 +3,7 @@
 #include "TessiroKorvel/cards/CardView.h"
 #include "TessiroKorvel/cards/layout/Layout.h"
 #include "TessiroKorvel/model/DashSnapshot.h"
-#include "frametv/Compositor.h"
+#include "imaging/JpegEncoder.h"
 
 #include <QPainter>
 #include <cmath>
@@ -90,7 +90,7 @@ std::optional<QImage> upscaleCardImage(const QImage& image)
 
 std::optional<EncodedCard> encodeCardJPEG(const QImage& image, const JpegEncoder& encoder)
 {
-    const JpegEncoder& encode = encoder ? encoder : JpegEncoder(vantrel::Compositor::jpegData);
+    const JpegEncoder& encode = encoder ? encoder : JpegEncoder(encodeJPEG);
     for (double quality : cardQualityLadder) {
         QByteArray bytes = encode(image, quality);
         if (!bytes.isEmpty() && bytes.size() <= maxCardJPEGBytes)

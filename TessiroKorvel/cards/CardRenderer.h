@@ -54,7 +54,7 @@ std::optional<QImage> renderCardPreview(
     CardKind kind, const DashSnapshot& snapshot, double width, const LocalCalendar& calendar);
 // Any picture stretched onto an opaque 3840 × 2160 bitmap over black.
 std::optional<QImage> upscaleCardImage(const QImage& image);
-// Runs the quality ladder; the default encoder is the Frame library's.
+// Runs the quality ladder; the default encoder is the shared TurboJPEG one (`encodeJPEG`).
 std::optional<EncodedCard> encodeCardJPEG(const QImage& image, const JpegEncoder& encoder = {});
 
 } // namespace korvel

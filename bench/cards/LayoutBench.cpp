@@ -7,7 +7,7 @@
 #include "TessiroKorvel/cards/layout/Layout.h"
 #include "TessiroKorvel/cards/layout/testing/SampleCard.h"
 
-#include "frametv/Compositor.h"
+#include "imaging/JpegEncoder.h"
 
 #include <QGuiApplication>
 
@@ -55,7 +55,7 @@ void BM_EncodeCardJpeg(benchmark::State& state)
 {
     const QImage& img = cardBitmap();
     for (auto _ : state) {
-        QByteArray jpeg = vantrel::Compositor::encodeJPEG(img, 0.92);
+        QByteArray jpeg = korvel::encodeJPEG(img, 0.92);
         benchmark::DoNotOptimize(jpeg.constData());
     }
 }
