@@ -1,4 +1,5 @@
 #include "TessiroKorvel/cards/CardBodies.h"
+#include "TessiroKorvel/cards/CardFooter.h"
 #include "TessiroKorvel/cards/CardMarks.h"
 #include "TessiroKorvel/cards/CardText.h"
 #include "TessiroKorvel/cards/WeatherBadge.h"
@@ -16,11 +17,12 @@ EdgeInsets cardMargins(const CardLayout& layout)
     return { top, side, top * 0.6, side };
 }
 
-View cardBadge(const DashSnapshot& snapshot, CardKind kind, const CardLayout& layout, double topPadding)
+View cardBadge(const CardContext& card, double topPadding)
 {
-    if (!snapshot.settings.setupForKind(kind).weather || !snapshot.weather)
+    const DashSnapshot& snapshot = card.snapshot();
+    if (!card.setup().weather || !snapshot.weather)
         return View();
-    return WeatherBadge(*snapshot.weather, 1, layout.compact).padding(Edge::top, topPadding);
+    return WeatherBadge(*snapshot.weather, 1, card.layout.compact).padding(Edge::top, topPadding);
 }
 
 View cardHeader(const View& heading, const View& badge)
@@ -28,9 +30,14 @@ View cardHeader(const View& heading, const View& badge)
     return HStack(VAlign::top, std::nullopt, { heading, Spacer(40), badge });
 }
 
-View cardMessage(const QString& text, const CardPalette& p, double size, const char* tag)
+View cardMessage(const CardContext& card, const QString& text, double size, const char* tag)
 {
-    return onPhotoShadow(Text(text).font(textFont(p, size, Weight::regular)).foreground(p.secondary).tag(tag), p);
+    return card.shadowed(Text(text).font(card.text(size, Weight::regular)).foreground(card.p.secondary).tag(tag));
+}
+
+View cardFooter(const CardContext& card)
+{
+    return CardFooter::forCard(card.snapshot(), card.kind, card.calendar).body();
 }
 
 View cardColumn(const View& header, double ruleAbove, double ruleBelow, const View& list, const View& footer)

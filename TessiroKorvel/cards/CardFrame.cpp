@@ -1,6 +1,7 @@
 #include "TessiroKorvel/cards/CardFrame.h"
 
 #include "TessiroKorvel/cards/CardColor.h"
+#include "TessiroKorvel/cards/CardContext.h"
 #include "TessiroKorvel/cards/CardPalette.h"
 #include "TessiroKorvel/cards/PaperGrain.h"
 #include "TessiroKorvel/cards/layout/Shape.h"
@@ -30,9 +31,10 @@ View FillingPicture(const QImage& image)
     });
 }
 
-View CardFrame(CardKind kind, const DashSnapshot& snapshot, double height, const CardContent& content,
-    const LocalCalendar& calendar)
+View CardFrame(CardKind kind, const std::shared_ptr<const DashSnapshot>& data, const CardLook& look,
+    const LocalCalendar& calendar, double height, const CardContent& content)
 {
+    const DashSnapshot& snapshot = *data;
     const QImage* picture = nullptr;
     if (const auto it = snapshot.backgrounds.find(kind); it != snapshot.backgrounds.end() && !it->second.isNull())
         picture = &it->second;
@@ -40,22 +42,23 @@ View CardFrame(CardKind kind, const DashSnapshot& snapshot, double height, const
     if (picture)
         placement = kind == CardKind::photo ? ImagePlacement(ImagePlacement::behind) : snapshot.settings.imagePlacement;
 
-    const CardLook look = snapshot.lookForCard(kind, calendar);
     const CardPalette palette = CardPalette::forPaper(look.paper, look.ink, look.type);
     const View grain = look.finish == Finish::grain ? PaperGrain(look.paper.isDark(), cardKindPosition(kind)) : View();
     const double zoom = cardSizeZoom(look.size);
+    const auto body = [&](bool compact, const CardPalette& p) {
+        return content(CardContext(kind, data, calendar, look, p, CardLayout { compact, zoom })).tag("card.content");
+    };
 
     View card;
     switch (placement.value()) {
     case ImagePlacement::plain:
-        card = ZStack({ Fill(palette.background), grain, content(CardLayout { false, zoom }).tag("card.content") })
-                   .environment(palette);
+        card = ZStack({ Fill(palette.background), grain, body(false, palette) }).environment(palette);
         break;
     case ImagePlacement::alongside:
         card = HStack(VAlign::center, 0,
             {
                 FillingPicture(*picture).frame(720, height).clipped(),
-                ZStack({ Fill(palette.background), grain, content(CardLayout { true, zoom }).tag("card.content") })
+                ZStack({ Fill(palette.background), grain, body(true, palette) })
                     .frame(1200, height)
                     .environment(palette),
             });
@@ -71,14 +74,12 @@ View CardFrame(CardKind kind, const DashSnapshot& snapshot, double height, const
                     { withOpacity(Qt::black, 0.28), Qt::transparent, withOpacity(Qt::black, 0.3) })),
             });
         }
+        const CardPalette onPhoto = CardPalette::onPhotoWithInk(look.ink, look.type);
         card = ZStack({
             Fill(Qt::black),
             FillingPicture(*picture).frame(1920, height).clipped(),
             shade,
-            content(CardLayout { false, zoom })
-                .tag("card.content")
-                .frame(1920, height)
-                .environment(CardPalette::onPhotoWithInk(look.ink, look.type)),
+            body(false, onPhoto).frame(1920, height).environment(onPhoto),
         });
         break;
     }

@@ -5,9 +5,12 @@
 
 #include <QImage>
 #include <functional>
+#include <memory>
 
 namespace korvel {
 
+struct CardContext;
+struct CardLook;
 struct DashSnapshot;
 class LocalCalendar;
 
@@ -23,12 +26,13 @@ struct CardLayout
     bool isBig() const { return zoom > 1.05; }
 };
 
-using CardContent = std::function<layout::View(const CardLayout&)>;
+using CardContent = std::function<layout::View(const CardContext&)>;
 
 // A basic card's paper, picture, grain and palette around its content; 1920 points wide,
-// `height` high, clipped.
-layout::View CardFrame(CardKind kind, const DashSnapshot& snapshot, double height, const CardContent& content,
-    const LocalCalendar& calendar);
+// `height` high, clipped. The content gets the card's context: `look` (the look in force)
+// with the palette and layout of the picture's placement.
+layout::View CardFrame(CardKind kind, const std::shared_ptr<const DashSnapshot>& data, const CardLook& look,
+    const LocalCalendar& calendar, double height, const CardContent& content);
 
 // The gallery mat: the card built for 1024 points high, shown at 1800 × 960 inside a
 // 60-point margin and a thin border.

@@ -20,23 +20,17 @@ std::optional<QImage> drawCard(CardKind kind, const DashSnapshot& snapshot, doub
 {
     if (!(scale > 0) || !std::isfinite(scale))
         return std::nullopt;
-    const std::optional<layout::View> view = CardView(kind, snapshot, calendar);
-    if (!view)
+    const std::optional<CardScene> scene = cardScene(kind, snapshot, calendar);
+    if (!scene)
         return std::nullopt;
-    const layout::Environment env
-        = layout::Environment().withColorScheme(cardColorScheme(kind, snapshot, calendar)).with(calendar);
-    QImage image = layout::render(view->frame(cardPoints.width(), cardPoints.height()), cardPoints, scale, env);
+    const layout::Environment env = layout::Environment().withColorScheme(scene->scheme).with(calendar);
+    QImage image = layout::render(scene->view.frame(cardPoints.width(), cardPoints.height()), cardPoints, scale, env);
     if (image.isNull())
         return std::nullopt;
     return image;
 }
 
 } // namespace
-
-layout::ColorScheme cardColorScheme(CardKind kind, const DashSnapshot& snapshot, const LocalCalendar& calendar)
-{
-    return snapshot.lookForCard(kind, calendar).paper.isDark() ? layout::ColorScheme::dark : layout::ColorScheme::light;
-}
 
 std::optional<RenderedCard> renderCard(CardKind kind, const DashSnapshot& snapshot)
 {

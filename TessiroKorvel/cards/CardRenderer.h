@@ -1,6 +1,5 @@
 #pragma once
 
-#include "TessiroKorvel/cards/layout/Environment.h"
 #include "TessiroKorvel/model/CardKind.h"
 
 #include <QByteArray>
@@ -36,9 +35,6 @@ struct EncodedCard
     QByteArray jpeg;
     double quality = 0;
 };
-
-// Dark for the night and plum papers, the evening paper counted in the evening.
-layout::ColorScheme cardColorScheme(CardKind kind, const DashSnapshot& snapshot, const LocalCalendar& calendar);
 
 // Draws one card and encodes it; none when drawing or every encoding fails. Safe to call
 // from several threads at once: each call builds its own tree and bitmap. Draw a deck on

@@ -1,6 +1,7 @@
 #include "TessiroKorvel/cards/CardView.h"
 
 #include "TessiroKorvel/cards/CardBodies.h"
+#include "TessiroKorvel/cards/CardContext.h"
 #include "TessiroKorvel/model/DashSnapshot.h"
 
 namespace korvel {
@@ -17,6 +18,11 @@ std::optional<QImage> backgroundFor(const DashSnapshot& snapshot, CardKind kind)
     return it->second;
 }
 
+ColorScheme schemeOf(const CardLook& look)
+{
+    return look.paper.isDark() ? ColorScheme::dark : ColorScheme::light;
+}
+
 } // namespace
 
 View PlainPicture(const std::optional<QImage>& image)
@@ -27,25 +33,26 @@ View PlainPicture(const std::optional<QImage>& image)
     return ZStack(Alignment::center(), { Fill(Qt::black), picture }).frame(1920, 1080).clipped(false);
 }
 
-std::optional<View> basicCard(CardKind kind, const DashSnapshot& snapshot, const CardLayout& layout)
+std::optional<View> basicCard(const CardContext& card)
 {
+    const CardKind kind = card.kind;
     if (kind == CardKind::today)
-        return TodayCard(snapshot, layout);
+        return TodayCard(card);
     if (kind == CardKind::todo)
-        return TodoCard(snapshot, layout);
+        return TodoCard(card);
     if (kind == CardKind::week)
-        return WeekCard(snapshot, layout);
+        return WeekCard(card);
     if (kind == CardKind::weather)
-        return WeatherCard(snapshot, layout);
+        return WeatherCard(card);
     if (kind == CardKind::news)
-        return NewsCard(snapshot, layout);
+        return NewsCard(card);
     if (kind == CardKind::photo)
-        return PhotoCard(snapshot, layout);
+        return PhotoCard(card);
     // The month card's body has a view of its own, not drawn here.
     return std::nullopt;
 }
 
-std::optional<View> CardView(CardKind kind, const DashSnapshot& snapshot, const LocalCalendar& calendar)
+std::optional<CardScene> cardScene(CardKind kind, const DashSnapshot& snapshot, const LocalCalendar& calendar)
 {
     if (kind.isGlance()) {
         const std::vector<CardKind>& glances = CardKind::glanceKinds();
@@ -53,30 +60,40 @@ std::optional<View> CardView(CardKind kind, const DashSnapshot& snapshot, const 
         const std::vector<DeckCard>& deck = snapshot.settings.deck;
         const DeckCard* card = i < deck.size() ? &deck[i] : nullptr;
         if (card && card->style == GlanceStyle::web)
-            return PlainPicture(backgroundFor(snapshot, kind));
+            return CardScene { PlainPicture(backgroundFor(snapshot, kind)),
+                schemeOf(snapshot.lookForCard(kind, calendar)) };
         if (card) {
             if (const std::optional<CardKind> plain = card->plainKind())
-                return CardView(*plain, snapshot.adaptedForDeckCard(*plain, kind, *card), calendar);
+                return cardScene(*plain, snapshot.adaptedForDeckCard(*plain, kind, *card), calendar);
             if (card->style == GlanceStyle::picture)
-                return CardView(CardKind::photo, snapshot.adaptedForDeckCard(CardKind::photo, kind, *card), calendar);
+                return cardScene(CardKind::photo, snapshot.adaptedForDeckCard(CardKind::photo, kind, *card), calendar);
         }
         return std::nullopt; // the all-in-one card draws itself
     }
+    const CardLook look = snapshot.lookForCard(kind, calendar);
     if (kind.isPicture() || kind.isWeb())
-        return PlainPicture(backgroundFor(snapshot, kind));
+        return CardScene { PlainPicture(backgroundFor(snapshot, kind)), schemeOf(look) };
 
     // A basic kind; the month card's body is not drawn here.
     if (kind == CardKind::month)
         return std::nullopt;
-    const CardLook look = snapshot.lookForCard(kind, calendar);
-    const CardContent content
-        = [kind, snapshot](const CardLayout& layout) { return basicCard(kind, snapshot, layout).value_or(Empty()); };
+    const auto data = std::make_shared<const DashSnapshot>(snapshot);
+    const CardContent content = [](const CardContext& card) { return basicCard(card).value_or(Empty()); };
     if (look.finish == Finish::mat) {
-        return Matted(look.paper.isDark(), [kind, snapshot, content, calendar](double height) {
-            return CardFrame(kind, snapshot, height, content, calendar);
-        });
+        return CardScene { Matted(look.paper.isDark(),
+                               [kind, data, look, calendar, content](
+                                   double height) { return CardFrame(kind, data, look, calendar, height, content); }),
+            schemeOf(look) };
     }
-    return CardFrame(kind, snapshot, 1080, content, calendar);
+    return CardScene { CardFrame(kind, data, look, calendar, 1080, content), schemeOf(look) };
+}
+
+std::optional<View> CardView(CardKind kind, const DashSnapshot& snapshot, const LocalCalendar& calendar)
+{
+    std::optional<CardScene> scene = cardScene(kind, snapshot, calendar);
+    if (!scene)
+        return std::nullopt;
+    return std::move(scene->view);
 }
 
 } // namespace korvel

@@ -1,10 +1,7 @@
 #include "TessiroKorvel/cards/NewsCard.h"
 
 #include "TessiroKorvel/cards/CardBodies.h"
-#include "TessiroKorvel/cards/CardFooter.h"
 #include "TessiroKorvel/cards/CardMarks.h"
-#include "TessiroKorvel/cards/CardText.h"
-#include "TessiroKorvel/cards/WeatherBadge.h"
 #include "TessiroKorvel/cards/layout/Text.h"
 #include "TessiroKorvel/model/DashSnapshot.h"
 
@@ -70,76 +67,69 @@ std::vector<Headline> visibleHeadlines(const DashSnapshot& snapshot, bool compac
     return out;
 }
 
-View NewsCard(const DashSnapshot& snapshot, const CardLayout& layout)
+View NewsCard(const CardContext& card)
 {
-    return EnvironmentReader([snapshot, layout](const Environment& env) {
-        const CardPalette& p = cardPalette(env);
-        const LocalCalendar& calendar = cardCalendar(env);
-        const double s = layout.scale();
-        const double Z = p.zoom;
-        const CardSetup setup = snapshot.settings.setupForKind(CardKind::news);
+    const DashSnapshot& snapshot = card.snapshot();
+    const double s = card.s;
+    const CardPalette& p = card.p;
+    const CardSetup setup = card.setup();
 
-        QStringList sources;
-        for (const Headline& headline : snapshot.headlines)
-            if (!sources.contains(headline.source))
-                sources << headline.source;
-        const QString sourcesLine
-            = sources.isEmpty() ? QStringLiteral("Headlines") : sources.mid(0, 3).join(QStringLiteral(" \u00B7 "));
+    QStringList sources;
+    for (const Headline& headline : snapshot.headlines)
+        if (!sources.contains(headline.source))
+            sources << headline.source;
+    const QString sourcesLine
+        = sources.isEmpty() ? QStringLiteral("Headlines") : sources.mid(0, 3).join(QStringLiteral(" \u00B7 "));
 
-        const View header = cardHeader(
-            onPhotoShadow(
-                VStack(HAlign::leading, 4,
-                    {
-                        Text(QStringLiteral("News")).font(titleFont(p, 120 * s * Z)).foreground(p.ink).lineLimit(1),
-                        Text(sourcesLine)
-                            .font(textFont(p, 48 * s * Z, Weight::regular))
-                            .foreground(p.secondary)
-                            .lineLimit(1)
-                            .tag("news.sources"),
-                    }),
-                p),
-            cardBadge(snapshot, CardKind::news, layout, 10 * s));
+    const View header
+        = cardHeader(card.shadowed(VStack(HAlign::leading, 4,
+                         {
+                             Text(QStringLiteral("News")).font(card.title(120)).foreground(p.ink).lineLimit(1),
+                             Text(sourcesLine)
+                                 .font(card.text(48, Weight::regular))
+                                 .foreground(p.secondary)
+                                 .lineLimit(1)
+                                 .tag("news.sources"),
+                         })),
+            cardBadge(card, 10 * s));
 
-        const std::vector<Headline> visible = visibleHeadlines(snapshot, layout.compact);
-        View list;
-        if (visible.empty()) {
-            const QString message = !snapshot.settings.newsFeeds.empty() || !snapshot.headlines.empty()
-                ? QStringLiteral("No headlines right now.")
-                : QStringLiteral("Pick news feeds in Tessiro Korvel's settings.");
-            list = cardMessage(message, p, 60 * s * Z, "news.empty");
-        } else {
-            std::vector<View> rows;
-            for (const Headline& headline : visible) {
-                View meta;
-                if (setup.sources) {
-                    QString text = headline.source;
-                    if (const auto age = headlineAgeText(headline, snapshot.now, calendar))
-                        text += QStringLiteral("  \u00B7  ") + *age;
-                    meta = Text(text)
-                               .font(textFont(p, 34 * s * Z, Weight::regular))
-                               .foreground(p.secondary)
-                               .lineLimit(1)
-                               .tag("news.meta");
-                }
-                rows.push_back(onPhotoShadow(VStack(HAlign::leading, 6 * s,
-                                                 {
-                                                     Text(headline.title)
-                                                         .font(textFont(p, 52 * s * Z, Weight::medium))
-                                                         .foreground(p.ink)
-                                                         .lineLimit(2)
-                                                         .fixedSize(false, true)
-                                                         .tag("news.title"),
-                                                     meta,
-                                                 }),
-                    p)
-                                   .tag("news.row"));
+    const std::vector<Headline> visible = visibleHeadlines(snapshot, card.layout.compact);
+    View list;
+    if (visible.empty()) {
+        const QString message = !snapshot.settings.newsFeeds.empty() || !snapshot.headlines.empty()
+            ? QStringLiteral("No headlines right now.")
+            : QStringLiteral("Pick news feeds in Tessiro Korvel's settings.");
+        list = cardMessage(card, message, 60, "news.empty");
+    } else {
+        std::vector<View> rows;
+        for (const Headline& headline : visible) {
+            View meta;
+            if (setup.sources) {
+                QString text = headline.source;
+                if (const auto age = headlineAgeText(headline, snapshot.now, card.calendar))
+                    text += QStringLiteral("  \u00B7  ") + *age;
+                meta = Text(text)
+                           .font(card.text(34, Weight::regular))
+                           .foreground(p.secondary)
+                           .lineLimit(1)
+                           .tag("news.meta");
             }
-            list = VStack(HAlign::leading, 26 * s, std::move(rows));
+            rows.push_back(card.shadowed(VStack(HAlign::leading, 6 * s,
+                                             {
+                                                 Text(headline.title)
+                                                     .font(card.text(52, Weight::medium))
+                                                     .foreground(p.ink)
+                                                     .lineLimit(2)
+                                                     .fixedSize(false, true)
+                                                     .tag("news.title"),
+                                                 meta,
+                                             }))
+                               .tag("news.row"));
         }
+        list = VStack(HAlign::leading, 26 * s, std::move(rows));
+    }
 
-        return cardColumn(header, 40 * s, 40 * s, list, CardFooter::forCard(snapshot, CardKind::news, calendar).body())
-            .padding(cardMargins(layout));
-    });
+    return cardColumn(header, 40 * s, 40 * s, list, cardFooter(card)).padding(cardMargins(card.layout));
 }
 
 } // namespace korvel

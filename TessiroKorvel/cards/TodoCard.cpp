@@ -3,10 +3,8 @@
 #include "TessiroKorvel/cards/Agenda.h"
 #include "TessiroKorvel/cards/CardBodies.h"
 #include "TessiroKorvel/cards/CardColor.h"
-#include "TessiroKorvel/cards/CardFooter.h"
 #include "TessiroKorvel/cards/CardMarks.h"
 #include "TessiroKorvel/cards/CardText.h"
-#include "TessiroKorvel/cards/WeatherBadge.h"
 #include "TessiroKorvel/cards/layout/Shape.h"
 #include "TessiroKorvel/cards/layout/Text.h"
 #include "TessiroKorvel/model/DashSnapshot.h"
@@ -47,37 +45,38 @@ View NameTag(const QString& name, const QString& colorHex, double scale)
 
 namespace {
 
-View todoRow(const TodoItem& item, const DashSnapshot& snapshot, const CardSetup& setup, const CardPalette& p, double s,
-    const LocalCalendar& calendar)
+View todoRow(const TodoItem& item, const CardContext& card, const CardSetup& setup)
 {
-    const double Z = p.zoom;
+    const DashSnapshot& snapshot = card.snapshot();
+    const double s = card.s;
+    const CardPalette& p = card.p;
     View tag;
     if (setup.names && snapshot.settings.showAssignees && item.assignee && item.assigneeColorHex)
         tag = NameTag(*item.assignee, *item.assigneeColorHex, s);
     View due;
     if (setup.dueDates && item.due) {
-        const bool overdue = *item.due < calendar.startOfDay(snapshot.now);
-        due = Text(Agenda::todoDueLabel(*item.due, item.dueHasTime, snapshot.now, calendar))
-                  .font(textFont(p, 44 * s * Z, overdue ? Weight::semibold : Weight::regular))
+        const bool overdue = *item.due < card.calendar.startOfDay(snapshot.now);
+        due = Text(Agenda::todoDueLabel(*item.due, item.dueHasTime, snapshot.now, card.calendar))
+                  .font(card.text(44, overdue ? Weight::semibold : Weight::regular))
                   .foreground(overdue ? p.accent : p.secondary)
                   .fixedSize()
                   .tag("todo.due");
     }
-    return onPhotoShadow(HStack(VAlign::center, 34 * s,
-                             {
-                                 Circle().strokeBorder(colorFromHex(item.colorHex), 6 * s).frame(52 * s, 52 * s),
-                                 Text(item.title.isEmpty() ? QStringLiteral("Untitled") : item.title)
-                                     .font(textFont(p, 62 * s * Z, Weight::medium))
-                                     .foreground(p.ink)
-                                     .lineLimit(1)
-                                     .minimumScaleFactor(0.85)
-                                     .truncationMode(TruncationMode::tail)
-                                     .tag("todo.title"),
-                                 Spacer(20 * s),
-                                 tag,
-                                 due,
-                             }),
-        p)
+    return card
+        .shadowed(HStack(VAlign::center, 34 * s,
+            {
+                Circle().strokeBorder(colorFromHex(item.colorHex), 6 * s).frame(52 * s, 52 * s),
+                Text(item.title.isEmpty() ? QStringLiteral("Untitled") : item.title)
+                    .font(card.text(62, Weight::medium))
+                    .foreground(p.ink)
+                    .lineLimit(1)
+                    .minimumScaleFactor(0.85)
+                    .truncationMode(TruncationMode::tail)
+                    .tag("todo.title"),
+                Spacer(20 * s),
+                tag,
+                due,
+            }))
         .tag("todo.row");
 }
 
@@ -92,57 +91,48 @@ QString countLine(size_t count)
 
 } // namespace
 
-View TodoCard(const DashSnapshot& snapshot, const CardLayout& layout)
+View TodoCard(const CardContext& card)
 {
-    return EnvironmentReader([snapshot, layout](const Environment& env) {
-        const CardPalette& p = cardPalette(env);
-        const LocalCalendar& calendar = cardCalendar(env);
-        const double s = layout.scale();
-        const double Z = p.zoom;
-        const CardSetup setup = snapshot.settings.setupForKind(CardKind::todo);
-        int limit = layout.compact ? 5 : 6;
-        if (layout.isBig())
-            --limit;
-        const int count = int(snapshot.todos.size());
-        const int drawn = count <= limit ? count : limit - 1;
+    const DashSnapshot& snapshot = card.snapshot();
+    const double s = card.s;
+    const CardPalette& p = card.p;
+    const CardSetup setup = card.setup();
+    const int limit = card.rowLimit();
+    const int count = int(snapshot.todos.size());
+    const int drawn = count <= limit ? count : limit - 1;
 
-        const View header = cardHeader(
-            onPhotoShadow(
-                VStack(HAlign::leading, 4,
-                    {
-                        Text(snapshot.todoTitle).font(titleFont(p, 120 * s * Z)).foreground(p.ink).lineLimit(1),
-                        Text(countLine(snapshot.todos.size()))
-                            .font(textFont(p, 48 * s * Z, Weight::regular))
-                            .foreground(p.secondary)
-                            .tag("todo.count"),
-                    }),
-                p),
-            cardBadge(snapshot, CardKind::todo, layout, 10 * s));
+    const View header
+        = cardHeader(card.shadowed(VStack(HAlign::leading, 4,
+                         {
+                             Text(snapshot.todoTitle).font(card.title(120)).foreground(p.ink).lineLimit(1),
+                             Text(countLine(snapshot.todos.size()))
+                                 .font(card.text(48, Weight::regular))
+                                 .foreground(p.secondary)
+                                 .tag("todo.count"),
+                         })),
+            cardBadge(card, 10 * s));
 
-        View list;
-        if (snapshot.todos.empty()) {
-            const QString message = snapshot.settings.todoListIDs.empty()
-                ? QStringLiteral("Pick a Reminders list in Sources.")
-                : QStringLiteral("Nothing on the list.");
-            list = cardMessage(message, p, 60 * s * Z, "todo.empty");
-        } else {
-            std::vector<View> rows;
-            for (int i = 0; i < drawn; ++i)
-                rows.push_back(todoRow(snapshot.todos[size_t(i)], snapshot, setup, p, s, calendar));
-            if (drawn < count)
-                rows.push_back(onPhotoShadow(Text(QStringLiteral("+ %1 more").arg(count - drawn))
-                                                 .font(textFont(p, 46 * s * Z, Weight::regular))
-                                                 .foreground(p.secondary)
-                                                 .padding(Edge::leading, 86 * s),
-                    p)
-                                   .tag("todo.more"));
-            list = VStack(HAlign::leading, 30 * s, std::move(rows));
-        }
+    View list;
+    if (snapshot.todos.empty()) {
+        const QString message = snapshot.settings.todoListIDs.empty()
+            ? QStringLiteral("Pick a Reminders list in Sources.")
+            : QStringLiteral("Nothing on the list.");
+        list = cardMessage(card, message, 60, "todo.empty");
+    } else {
+        std::vector<View> rows;
+        for (int i = 0; i < drawn; ++i)
+            rows.push_back(todoRow(snapshot.todos[size_t(i)], card, setup));
+        if (drawn < count)
+            rows.push_back(card.shadowed(Text(QStringLiteral("+ %1 more").arg(count - drawn))
+                                             .font(card.text(46, Weight::regular))
+                                             .foreground(p.secondary)
+                                             .padding(Edge::leading, 86 * s))
+                               .tag("todo.more"));
+        list = VStack(HAlign::leading, 30 * s, std::move(rows));
+    }
 
-        const View column
-            = cardColumn(header, 40 * s, 44 * s, list, CardFooter::forCard(snapshot, CardKind::todo, calendar).body());
-        return VStack(HAlign::leading, 0, { HStack(VAlign::top, 64 * s, { column }) }).padding(cardMargins(layout));
-    });
+    const View column = cardColumn(header, 40 * s, 44 * s, list, cardFooter(card));
+    return VStack(HAlign::leading, 0, { HStack(VAlign::top, 64 * s, { column }) }).padding(cardMargins(card.layout));
 }
 
 } // namespace korvel

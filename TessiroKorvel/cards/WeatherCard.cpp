@@ -33,59 +33,59 @@ QString detailsLine(const WeatherReport& w, bool rain, bool compact)
     return parts.join(dotSeparator);
 }
 
-View forecastColumn(const DayForecast& day, bool rain, const CardPalette& p, double s, const LocalCalendar& calendar)
+View forecastColumn(const DayForecast& day, bool rain, const CardContext& card)
 {
-    const double Z = p.zoom;
+    const double s = card.s;
+    const CardPalette& p = card.p;
     const bool showRain = rain && day.precipChance && *day.precipChance >= 20;
-    return onPhotoShadow(
-        fullWidth(
+    return card
+        .shadowed(fullWidth(
             VStack(HAlign::center, 14 * s,
                 {
-                    Text(calendar.format(day.date, QStringLiteral("EEE")))
-                        .font(textFont(p, 48 * s * Z, Weight::semibold))
+                    Text(card.calendar.format(day.date, QStringLiteral("EEE")))
+                        .font(card.text(48, Weight::semibold))
                         .foreground(p.ink),
                     WeatherIcon(day.code, true, 84 * s).frame(std::nullopt, 100 * s),
                     Text(degreesText(day.high) + QStringLiteral(" / ") + degreesText(day.low))
-                        .font(textFont(p, 46 * s * Z, Weight::medium).monospacedDigit())
+                        .font(card.text(46, Weight::medium).monospacedDigit())
                         .foreground(p.ink),
                     Text(showRain ? QString::number(*day.precipChance) + QStringLiteral("% rain") : QStringLiteral(" "))
-                        .font(textFont(p, 36 * s * Z, Weight::regular).monospacedDigit())
+                        .font(card.text(36, Weight::regular).monospacedDigit())
                         .foreground(p.onPhoto ? p.secondary : weatherRain())
                         .tag("weather.rain"),
                 }),
-            Alignment::center()),
-        p)
+            Alignment::center()))
         .tag("weather.column");
 }
 
-std::vector<View> withWeather(
-    const WeatherReport& w, bool rain, bool compact, const CardPalette& p, double s, const LocalCalendar& calendar)
+std::vector<View> withWeather(const WeatherReport& w, bool rain, const CardContext& card)
 {
-    const double Z = p.zoom;
+    const double s = card.s;
+    const CardPalette& p = card.p;
+    const bool compact = card.layout.compact;
     View temperature;
     if (const auto whole = roundedWhole(w.temperature)) {
-        temperature = onPhotoShadow(
-            HStack(VAlign::top, 4 * s,
-                {
-                    Text(QString::number(*whole)).font(titleFont(p, 250 * s * Z)),
-                    Text(QStringLiteral("\u00B0")).font(titleFont(p, 130 * s * Z)).padding(Edge::top, 34 * s),
-                })
-                .foreground(p.ink),
-            p)
-                          .tag("weather.temperature");
+        temperature
+            = card.shadowed(HStack(VAlign::top, 4 * s,
+                                {
+                                    Text(QString::number(*whole)).font(card.title(250)),
+                                    Text(QStringLiteral("\u00B0")).font(card.title(130)).padding(Edge::top, 34 * s),
+                                })
+                                .foreground(p.ink))
+                  .tag("weather.temperature");
     }
     std::vector<View> details {
-        Text(weatherCodeText(w.code)).font(textFont(p, 68 * s * Z, Weight::semibold)).foreground(p.ink),
+        Text(weatherCodeText(w.code)).font(card.text(68, Weight::semibold)).foreground(p.ink),
     };
     if (!w.days.empty()) {
         const DayForecast& today = w.days.front();
         details.push_back(Text(QStringLiteral("High ") + degreesText(today.high) + QStringLiteral("  \u00B7  Low ")
             + degreesText(today.low))
-                              .font(textFont(p, 46 * s * Z, Weight::regular).monospacedDigit())
+                              .font(card.text(46, Weight::regular).monospacedDigit())
                               .foreground(p.secondary));
     }
     details.push_back(Text(detailsLine(w, rain, compact))
-                          .font(textFont(p, 46 * s * Z, Weight::regular).monospacedDigit())
+                          .font(card.text(46, Weight::regular).monospacedDigit())
                           .foreground(p.secondary)
                           .minimumScaleFactor(0.8)
                           .tag("weather.details"));
@@ -93,17 +93,16 @@ std::vector<View> withWeather(
     std::vector<View> columns;
     const size_t shown = std::min(w.days.size(), size_t(compact ? 4 : 5));
     for (size_t i = 0; i < shown; ++i)
-        columns.push_back(forecastColumn(w.days[i], rain, p, s, calendar));
+        columns.push_back(forecastColumn(w.days[i], rain, card));
 
     return {
-        onPhotoShadow(Text(w.placeName).font(titleFont(p, 104 * s * Z)).foreground(p.ink).lineLimit(1), p)
-            .tag("weather.place"),
+        card.shadowed(Text(w.placeName).font(card.title(104)).foreground(p.ink).lineLimit(1)).tag("weather.place"),
         Spacer(0),
         HStack(VAlign::center, 56 * s,
             {
-                onPhotoShadow(WeatherIcon(w.code, w.isDay, 250 * s), p),
+                card.shadowed(WeatherIcon(w.code, w.isDay, 250 * s)),
                 temperature,
-                onPhotoShadow(VStack(HAlign::leading, 14 * s, std::move(details)).lineLimit(1), p),
+                card.shadowed(VStack(HAlign::leading, 14 * s, std::move(details)).lineLimit(1)),
             })
             .tag("weather.now"),
         Spacer(0),
@@ -112,36 +111,30 @@ std::vector<View> withWeather(
     };
 }
 
-std::vector<View> withoutWeather(const DashSnapshot& snapshot, const CardPalette& p, double s)
+std::vector<View> withoutWeather(const CardContext& card)
 {
-    const double Z = p.zoom;
-    const QString message = snapshot.settings.place ? QStringLiteral("The forecast didn't load this time.")
-                                                    : QStringLiteral("Pick a place in Sources \u203A Weather.");
+    const double s = card.s;
+    const CardPalette& p = card.p;
+    const QString message = card.snapshot().settings.place ? QStringLiteral("The forecast didn't load this time.")
+                                                           : QStringLiteral("Pick a place in Sources \u203A Weather.");
     return {
-        onPhotoShadow(Text(QStringLiteral("Weather")).font(titleFont(p, 120 * s * Z)).foreground(p.ink), p),
+        card.shadowed(Text(QStringLiteral("Weather")).font(card.title(120)).foreground(p.ink)),
         Rule().padding(Edges::vertical(), 44 * s),
-        onPhotoShadow(
-            Text(message).font(textFont(p, 60 * s * Z, Weight::regular)).foreground(p.secondary).tag("weather.message"),
-            p),
+        card.shadowed(
+            Text(message).font(card.text(60, Weight::regular)).foreground(p.secondary).tag("weather.message")),
         Spacer(0),
     };
 }
 
 } // namespace
 
-View WeatherCard(const DashSnapshot& snapshot, const CardLayout& layout)
+View WeatherCard(const CardContext& card)
 {
-    return EnvironmentReader([snapshot, layout](const Environment& env) {
-        const CardPalette& p = cardPalette(env);
-        const LocalCalendar& calendar = cardCalendar(env);
-        const double s = layout.scale();
-        const bool rain = snapshot.settings.setupForKind(CardKind::weather).rain;
-        std::vector<View> column = snapshot.weather
-            ? withWeather(*snapshot.weather, rain, layout.compact, p, s, calendar)
-            : withoutWeather(snapshot, p, s);
-        column.push_back(CardFooter::forCard(snapshot, CardKind::weather, calendar).body().padding(Edge::top, 24 * s));
-        return VStack(HAlign::leading, 0, std::move(column)).padding(cardMargins(layout));
-    });
+    const DashSnapshot& snapshot = card.snapshot();
+    const bool rain = card.setup().rain;
+    std::vector<View> column = snapshot.weather ? withWeather(*snapshot.weather, rain, card) : withoutWeather(card);
+    column.push_back(cardFooter(card).padding(Edge::top, 24 * card.s));
+    return VStack(HAlign::leading, 0, std::move(column)).padding(cardMargins(card.layout));
 }
 
 } // namespace korvel

@@ -1,9 +1,6 @@
 #include "TessiroKorvel/cards/Agenda.h"
 #include "TessiroKorvel/cards/CardBodies.h"
-#include "TessiroKorvel/cards/CardFooter.h"
 #include "TessiroKorvel/cards/CardMarks.h"
-#include "TessiroKorvel/cards/CardText.h"
-#include "TessiroKorvel/cards/WeatherBadge.h"
 #include "TessiroKorvel/cards/layout/Text.h"
 #include "TessiroKorvel/model/DashSnapshot.h"
 
@@ -13,9 +10,10 @@ using namespace layout;
 
 namespace {
 
-View eventBlock(const AgendaRow& row, const CardPalette& p, double s)
+View eventBlock(const AgendaRow& row, const CardContext& card)
 {
-    const double pz = p.zoom;
+    const double s = card.s;
+    const CardPalette& p = card.p;
     return fullWidth(
         HStack(VAlign::firstTextBaseline, 16 * s,
             {
@@ -23,11 +21,11 @@ View eventBlock(const AgendaRow& row, const CardPalette& p, double s)
                 Dot(row.colorHex, 22 * s)
                     .alignmentGuide(VAlign::firstTextBaseline, [](const Dimensions& d) { return d.height - 2; }),
                 Text(row.time)
-                    .font(textFont(p, 46 * s * pz, Weight::medium).monospacedDigit())
+                    .font(card.text(46, Weight::medium).monospacedDigit())
                     .foreground(p.secondary)
                     .fixedSize(),
                 Text(row.title)
-                    .font(textFont(p, 54 * s * pz, row.muted ? Weight::regular : Weight::medium))
+                    .font(card.text(54, row.muted ? Weight::regular : Weight::medium))
                     .foreground(row.muted ? p.secondary : p.ink)
                     .lineLimit(1)
                     .truncationMode(TruncationMode::tail)
@@ -37,84 +35,77 @@ View eventBlock(const AgendaRow& row, const CardPalette& p, double s)
         .tag("week.event");
 }
 
-View dayLine(const Agenda::WeekDay& day, const CardPalette& p, double s, const LocalCalendar& calendar)
+View dayLine(const Agenda::WeekDay& day, const CardContext& card)
 {
-    const double pz = p.zoom;
+    const double s = card.s;
+    const CardPalette& p = card.p;
     std::vector<View> events;
     for (const AgendaRow& row : day.rows)
-        events.push_back(eventBlock(row, p, s));
+        events.push_back(eventBlock(row, card));
     if (day.overflow >= 1)
         events.push_back(Text(QStringLiteral("+%1").arg(day.overflow))
-                             .font(textFont(p, 44 * s * pz, Weight::regular).monospacedDigit())
+                             .font(card.text(44, Weight::regular).monospacedDigit())
                              .foreground(p.secondary)
                              .fixedSize()
                              .tag("week.rest"));
-    return onPhotoShadow(HStack(VAlign::firstTextBaseline, 0,
-                             {
-                                 HStack(VAlign::firstTextBaseline, 14 * s,
-                                     {
-                                         Text(day.label).font(titleFont(p, 58 * s * pz)).foreground(p.ink),
-                                         Text(calendar.format(day.date, QStringLiteral("d")))
-                                             .font(textFont(p, 44 * s * pz, Weight::regular).monospacedDigit())
-                                             .foreground(p.secondary),
-                                     })
-                                     .frame(250 * s, std::nullopt, Alignment::leading()),
-                                 HStack(VAlign::firstTextBaseline, 50 * s, std::move(events)),
-                             }),
-        p)
+    return card
+        .shadowed(HStack(VAlign::firstTextBaseline, 0,
+            {
+                HStack(VAlign::firstTextBaseline, 14 * s,
+                    {
+                        Text(day.label).font(card.title(58)).foreground(p.ink),
+                        Text(card.calendar.format(day.date, QStringLiteral("d")))
+                            .font(card.text(44, Weight::regular).monospacedDigit())
+                            .foreground(p.secondary),
+                    })
+                    .frame(250 * s, std::nullopt, Alignment::leading()),
+                HStack(VAlign::firstTextBaseline, 50 * s, std::move(events)),
+            }))
         .tag("week.day");
 }
 
 } // namespace
 
-View WeekCard(const DashSnapshot& snapshot, const CardLayout& layout)
+View WeekCard(const CardContext& card)
 {
-    return EnvironmentReader([snapshot, layout](const Environment& env) {
-        const CardPalette& p = cardPalette(env);
-        const LocalCalendar& calendar = cardCalendar(env);
-        const double s = layout.scale();
-        const double pz = p.zoom;
-        int count = layout.compact ? 5 : 6;
-        if (layout.isBig())
-            --count;
-        const int rowsPerDay = layout.compact ? 1 : 2;
-        const QString heading = layout.compact ? QStringLiteral("This week") : QStringLiteral("The week ahead");
-        const std::vector<Agenda::WeekDay> days = Agenda::weekDays(snapshot, count, rowsPerDay, calendar);
+    const DashSnapshot& snapshot = card.snapshot();
+    const LocalCalendar& calendar = card.calendar;
+    const double s = card.s;
+    const CardPalette& p = card.p;
+    const bool compact = card.layout.compact;
+    const int rowsPerDay = compact ? 1 : 2;
+    const QString heading = compact ? QStringLiteral("This week") : QStringLiteral("The week ahead");
+    const std::vector<Agenda::WeekDay> days = Agenda::weekDays(snapshot, card.rowLimit(), rowsPerDay, calendar);
 
-        const Moment todayStart = calendar.startOfDay(snapshot.now);
-        const Moment first = calendar.addingDays(todayStart, 1).value_or(todayStart);
-        const Moment last = calendar.addingDays(todayStart, 7).value_or(todayStart);
-        const QString range = calendar.format(first, QStringLiteral("EEEMMMd")) + QStringLiteral(" \u2013 ")
-            + calendar.format(last, QStringLiteral("EEEMMMd"));
+    const Moment todayStart = calendar.startOfDay(snapshot.now);
+    const Moment first = calendar.addingDays(todayStart, 1).value_or(todayStart);
+    const Moment last = calendar.addingDays(todayStart, 7).value_or(todayStart);
+    const QString range = calendar.format(first, QStringLiteral("EEEMMMd")) + QStringLiteral(" \u2013 ")
+        + calendar.format(last, QStringLiteral("EEEMMMd"));
 
-        const View header
-            = cardHeader(onPhotoShadow(VStack(HAlign::leading, 4,
-                                           {
-                                               Text(heading).font(titleFont(p, 120 * s * pz)).foreground(p.ink),
-                                               Text(range)
-                                                   .font(textFont(p, 48 * s * pz, Weight::regular))
-                                                   .foreground(p.secondary)
-                                                   .tag("week.range"),
-                                           }),
-                             p)
-                             .tag("week.heading"),
-                cardBadge(snapshot, CardKind::week, layout, 10 * s));
+    const View header = cardHeader(
+        card.shadowed(
+                VStack(HAlign::leading, 4,
+                    {
+                        Text(heading).font(card.title(120)).foreground(p.ink),
+                        Text(range).font(card.text(48, Weight::regular)).foreground(p.secondary).tag("week.range"),
+                    }))
+            .tag("week.heading"),
+        cardBadge(card, 10 * s));
 
-        View list;
-        if (days.empty()) {
-            const QString message = Agenda::hasNoCalendars(snapshot) ? QStringLiteral("No calendars chosen yet.")
-                                                                     : QStringLiteral("A quiet week ahead.");
-            list = cardMessage(message, p, 60 * s * pz, "week.empty");
-        } else {
-            std::vector<View> lines;
-            for (const Agenda::WeekDay& day : days)
-                lines.push_back(dayLine(day, p, s, calendar));
-            list = VStack(HAlign::leading, 30 * s, std::move(lines));
-        }
+    View list;
+    if (days.empty()) {
+        const QString message = Agenda::hasNoCalendars(snapshot) ? QStringLiteral("No calendars chosen yet.")
+                                                                 : QStringLiteral("A quiet week ahead.");
+        list = cardMessage(card, message, 60, "week.empty");
+    } else {
+        std::vector<View> lines;
+        for (const Agenda::WeekDay& day : days)
+            lines.push_back(dayLine(day, card));
+        list = VStack(HAlign::leading, 30 * s, std::move(lines));
+    }
 
-        return cardColumn(header, 40 * s, 44 * s, list, CardFooter::forCard(snapshot, CardKind::week, calendar).body())
-            .padding(cardMargins(layout));
-    });
+    return cardColumn(header, 40 * s, 44 * s, list, cardFooter(card)).padding(cardMargins(card.layout));
 }
 
 } // namespace korvel

@@ -454,6 +454,6 @@ TEST_F(CardLayoutTest, DarkPapersDrawInTheDarkScheme)
         s.settings.look.paper = row.paper;
         s.settings.look.evening = row.evening;
         s.evening = row.isEvening;
-        EXPECT_EQ(cardColorScheme(CardKind::today, s, calendar), row.scheme);
+        EXPECT_EQ(cardScene(CardKind::today, s, calendar).value().scheme, row.scheme);
     }
 }

@@ -62,7 +62,7 @@ TEST_F(CardViewTest, DeckPositionsDrawAsTheirBasicCard)
     const layout::LayoutResult today = layoutCard(CardKind::glance1, s);
     EXPECT_EQ(today.count("today.heading"), 1);
     EXPECT_EQ(today.frame("card.content")->width(), 1920);
-    EXPECT_EQ(cardColorScheme(CardKind::glance1, s, calendar), layout::ColorScheme::dark);
+    EXPECT_EQ(cardScene(CardKind::glance1, s, calendar).value().scheme, layout::ColorScheme::dark);
     const std::optional<QImage> night = renderCardPreview(CardKind::glance1, s, 480, calendar);
     ASSERT_TRUE(night.has_value());
     EXPECT_LE(distance(night->pixel(470, 5), colorFromHex(u"#15171E")), 3);
