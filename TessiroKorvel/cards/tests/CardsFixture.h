@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 namespace korvel::testing {
 
@@ -40,13 +41,19 @@ public:
         return c;
     }
 
-    // A picture behind or beside every basic card.
+    // A picture behind or beside every basic card; the pictures are drawn once per process.
     static void addPictures(DashSnapshot& s)
     {
-        int seed = 0;
+        static const std::vector<QImage> pictures = [] {
+            std::vector<QImage> out;
+            for (int seed = 0; seed < 6; ++seed)
+                out.push_back(*drawSamplePicture(seed, false));
+            return out;
+        }();
+        size_t i = 0;
         for (CardKind kind :
             { CardKind::today, CardKind::todo, CardKind::week, CardKind::weather, CardKind::news, CardKind::photo })
-            s.backgrounds[kind] = *drawSamplePicture(seed++, false);
+            s.backgrounds[kind] = pictures[i++];
     }
 
     static bool hasText(const layout::LayoutResult& result, const QString& text)
