@@ -72,7 +72,10 @@ private:
     static Entry rasterise(const Key& key, const QRawFont& font, double scale)
     {
         Entry e;
-        const QPainterPath outline = font.pathForGlyph(key.glyph);
+        QPainterPath outline = font.pathForGlyph(key.glyph);
+        // Outlines may overlap themselves (Courier Prime's bold "k" and "m"); the odd-even
+        // rule QRawFont hands them with would punch the overlaps out.
+        outline.setFillRule(Qt::WindingFill);
         if (outline.isEmpty()) {
             // A glyph with a shape but no outline is a bitmap (colour emoji): not ours to draw.
             e.drawable = font.boundingRect(key.glyph).isEmpty();

@@ -1,3 +1,5 @@
+#include "TessiroKorvel/cards/layout/FontTable.h"
+#include "TessiroKorvel/cards/layout/GlyphCache.h"
 #include "TessiroKorvel/cards/layout/Image.h"
 #include "TessiroKorvel/cards/layout/Layout.h"
 #include "TessiroKorvel/cards/layout/Shape.h"
@@ -5,6 +7,7 @@
 #include "TessiroKorvel/cards/layout/Text.h"
 
 #include <QColor>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -121,6 +124,47 @@ TEST(RenderTest, LargeTextDrawsWhereItIsLaidOutAtEveryScale)
         EXPECT_TRUE(frame.adjusted(-2, -2, 2, 2).contains(box)) << box.x() << "," << box.y() << " " << box.width();
         EXPECT_GT(box.width(), frame.width() * 0.9);
     }
+}
+
+TEST(RenderTest, CachedGlyphsFillOverlappingContoursWhole)
+{
+    // Courier Prime Bold builds "k" and "m" from contours that overlap; filled by the
+    // odd-even rule the overlaps would drop out as holes. The cache must draw the same
+    // ink as Qt's own text drawing of the same glyphs.
+    const QFont font = FontTable::shared().qfont(Font::named("AmericanTypewriter-Bold", 240));
+    QTextLayout text(QStringLiteral("km"), font);
+    text.beginLayout();
+    QTextLine line = text.createLine();
+    line.setLineWidth(1e9);
+    text.endLayout();
+    const QPointF origin(20, 20);
+    auto draw = [&](bool cached) {
+        QImage image(QSize(800, 640), QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.scale(2, 2); // as cards are drawn
+        if (cached) {
+            EXPECT_TRUE(detail::drawCachedGlyphs(p, line.glyphRuns(), origin, Qt::black));
+        } else {
+            p.setPen(Qt::black);
+            p.setFont(font);
+            p.drawText(origin + QPointF(0, line.ascent()), QStringLiteral("km"));
+        }
+        return image;
+    };
+    const QImage cached = draw(true);
+    const QImage qt = draw(false);
+    int ink = 0, differing = 0;
+    for (int y = 0; y < qt.height(); ++y)
+        for (int x = 0; x < qt.width(); ++x) {
+            const int a = qGray(cached.pixel(x, y)), b = qGray(qt.pixel(x, y));
+            ink += b < 128;
+            differing += std::abs(a - b) > 96;
+        }
+    EXPECT_GT(ink, 20000);
+    // Only antialiased edges may differ by a shade.
+    EXPECT_LT(differing, ink / 200) << differing << " of " << ink;
 }
 
 TEST(RenderTest, OpaqueBlurKeepsItsEdgesSolid)
