@@ -27,7 +27,8 @@ layout::View cardHeader(const layout::View& heading, const layout::View& badge);
 layout::View cardMessage(const CardContext& card, const QString& text, double size, const char* tag);
 // The card's footer strip.
 layout::View cardFooter(const CardContext& card);
-// Header, rule, list and footer down the card, the footer pushed to the bottom.
+// Header, rule, list and footer down the card, the footer pushed to the bottom; the whole
+// column drawn smaller when the fullest list would otherwise run past the bottom margin.
 layout::View cardColumn(const layout::View& header, double ruleAbove, double ruleBelow, const layout::View& list,
     const layout::View& footer);
 

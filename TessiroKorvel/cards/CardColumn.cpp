@@ -49,7 +49,8 @@ View cardColumn(const View& header, double ruleAbove, double ruleBelow, const Vi
             list,
             Spacer(0),
             footer,
-        });
+        })
+        .shrinkToFit();
 }
 
 } // namespace korvel

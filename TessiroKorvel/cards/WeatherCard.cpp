@@ -134,7 +134,7 @@ View WeatherCard(const CardContext& card)
     const bool rain = card.setup().rain;
     std::vector<View> column = snapshot.weather ? withWeather(*snapshot.weather, rain, card) : withoutWeather(card);
     column.push_back(cardFooter(card).padding(Edge::top, 24 * card.s));
-    return VStack(HAlign::leading, 0, std::move(column)).padding(cardMargins(card.layout));
+    return VStack(HAlign::leading, 0, std::move(column)).shrinkToFit().padding(cardMargins(card.layout));
 }
 
 } // namespace korvel

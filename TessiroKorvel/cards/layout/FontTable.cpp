@@ -92,26 +92,29 @@ const std::vector<FontTable::Row>& FontTable::rows()
 {
     using D = Font::Design;
     static const std::vector<Row> table = {
-        // The system font's default design: Inter, every weight.
-        { {}, D::standard, 100, "opentype/inter/Inter-Thin.otf" },
-        { {}, D::standard, 200, "opentype/inter/Inter-ExtraLight.otf" },
-        { {}, D::standard, 300, "opentype/inter/Inter-Light.otf" },
-        { {}, D::standard, 400, "opentype/inter/Inter-Regular.otf" },
-        { {}, D::standard, 500, "opentype/inter/Inter-Medium.otf" },
-        { {}, D::standard, 600, "opentype/inter/Inter-SemiBold.otf" },
-        { {}, D::standard, 700, "opentype/inter/Inter-Bold.otf" },
-        { {}, D::standard, 800, "opentype/inter/Inter-ExtraBold.otf" },
-        { {}, D::standard, 900, "opentype/inter/Inter-Black.otf" },
-        // Serif design: Noto Serif has a regular and a bold cut. Where a face's own line is
-        // much taller or tighter than the face it stands in for, the row gives the
-        // ascent and descent (in ems) that text is laid out with.
+        // The system font's default design: Inter, every weight. Inter's own line (1.21 em)
+        // and Quicksand's (1.25 em) are taller than the system faces they stand in for, whose
+        // line is 0.952 em above the baseline and 0.241 below; text is laid out on that line,
+        // as the cards were measured with it. Where a face's own line is much taller or
+        // tighter than the face it stands in for, its row gives the ascent and descent (in
+        // ems) that text is laid out with.
+        { {}, D::standard, 100, "opentype/inter/Inter-Thin.otf", 0.952, 0.241 },
+        { {}, D::standard, 200, "opentype/inter/Inter-ExtraLight.otf", 0.952, 0.241 },
+        { {}, D::standard, 300, "opentype/inter/Inter-Light.otf", 0.952, 0.241 },
+        { {}, D::standard, 400, "opentype/inter/Inter-Regular.otf", 0.952, 0.241 },
+        { {}, D::standard, 500, "opentype/inter/Inter-Medium.otf", 0.952, 0.241 },
+        { {}, D::standard, 600, "opentype/inter/Inter-SemiBold.otf", 0.952, 0.241 },
+        { {}, D::standard, 700, "opentype/inter/Inter-Bold.otf", 0.952, 0.241 },
+        { {}, D::standard, 800, "opentype/inter/Inter-ExtraBold.otf", 0.952, 0.241 },
+        { {}, D::standard, 900, "opentype/inter/Inter-Black.otf", 0.952, 0.241 },
+        // Serif design: Noto Serif has a regular and a bold cut.
         { {}, D::serif, 400, "truetype/noto/NotoSerif-Regular.ttf", 0.96, 0.25 },
         { {}, D::serif, 700, "truetype/noto/NotoSerif-Bold.ttf", 0.96, 0.25 },
         // Rounded design: Quicksand.
-        { {}, D::rounded, 300, "truetype/quicksand/Quicksand-Light.ttf" },
-        { {}, D::rounded, 400, "truetype/quicksand/Quicksand-Regular.ttf" },
-        { {}, D::rounded, 500, "truetype/quicksand/Quicksand-Medium.ttf" },
-        { {}, D::rounded, 700, "truetype/quicksand/Quicksand-Bold.ttf" },
+        { {}, D::rounded, 300, "truetype/quicksand/Quicksand-Light.ttf", 0.952, 0.241 },
+        { {}, D::rounded, 400, "truetype/quicksand/Quicksand-Regular.ttf", 0.952, 0.241 },
+        { {}, D::rounded, 500, "truetype/quicksand/Quicksand-Medium.ttf", 0.952, 0.241 },
+        { {}, D::rounded, 700, "truetype/quicksand/Quicksand-Bold.ttf", 0.952, 0.241 },
         // Geometric faces: League Spartan for Futura and Avenir Next.
         { "Futura-Bold", D::standard, 700, "opentype/league-spartan/LeagueSpartan-Bold.otf", 0.95, 0.30 },
         { "AvenirNext-Regular", D::standard, 400, "opentype/league-spartan/LeagueSpartan-Regular.otf", 0.95, 0.30 },

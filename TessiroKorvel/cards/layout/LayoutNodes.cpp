@@ -1,5 +1,7 @@
 #include "TessiroKorvel/cards/layout/Node.h"
 
+#include "TessiroKorvel/cards/layout/Effects.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numeric>
@@ -9,6 +11,8 @@ namespace korvel::layout::detail {
 namespace {
 
 constexpr double fitTolerance = 1e-6;
+// Below this a card would be unreadable; what still does not fit then overflows.
+constexpr double minimumShrink = 0.5;
 
 double majorOf(Axis a, QSizeF s)
 {
@@ -543,6 +547,61 @@ void FirstThatFitsNode::doPlace(
 }
 
 // ---------------------------------------------------------------------------------------
+
+double ShrinkToFitNode::scaleFor(const ProposedSize& p, Ctx& ctx) const
+{
+    if (!p.width || !p.height || !std::isfinite(*p.width) || !std::isfinite(*p.height) || *p.height <= 0)
+        return 1;
+    // What the child takes beyond the offered height cannot be compressed any further.
+    const double needed = m_child->measure(p, ctx).size.height();
+    if (needed <= *p.height + fitTolerance)
+        return 1;
+    // Offered 1/k as much room the child's lines wrap no more, but a line that shrinks to
+    // fit its width shrinks less and stands taller: shrink further until it fits.
+    double k = std::max(*p.height / needed, minimumShrink);
+    for (int i = 0; i < 4 && k > minimumShrink; ++i) {
+        const double height = m_child->measure({ *p.width / k, *p.height / k }, ctx).size.height();
+        if (height * k <= *p.height + fitTolerance)
+            break;
+        k = std::max(*p.height / height, minimumShrink);
+    }
+    return k;
+}
+
+Measured ShrinkToFitNode::doMeasure(const ProposedSize& p, Ctx& ctx) const
+{
+    const double k = scaleFor(p, ctx);
+    if (k == 1)
+        return m_child->measure(p, ctx);
+    const Measured inner = m_child->measure({ *p.width / k, *p.height / k }, ctx);
+    Measured m;
+    m.size = QSizeF(inner.size.width() * k, inner.size.height() * k);
+    return m;
+}
+
+void ShrinkToFitNode::doPlace(
+    const QRectF& rect, const ProposedSize& p, const Measured&, Ctx& ctx, PaintGroup& out) const
+{
+    const double k = scaleFor(p, ctx);
+    if (k == 1) {
+        m_child->place(rect.topLeft(), p, ctx, out);
+        return;
+    }
+    const QPointF o = rect.topLeft();
+    const QTransform t = QTransform::fromTranslate(-o.x(), -o.y()) * QTransform::fromScale(k, k)
+        * QTransform::fromTranslate(o.x(), o.y());
+    const size_t tags = ctx.tags.size();
+    const size_t texts = ctx.texts.size();
+    auto group = std::make_unique<TransformGroup>(t);
+    m_child->place(o, { *p.width / k, *p.height / k }, ctx, *group);
+    out.add(std::move(group));
+    for (size_t i = tags; i < ctx.tags.size(); ++i)
+        ctx.tags[i].second = t.mapRect(ctx.tags[i].second);
+    for (size_t i = texts; i < ctx.texts.size(); ++i) {
+        ctx.texts[i].frame = t.mapRect(ctx.texts[i].frame);
+        ctx.texts[i].fontSize *= k;
+    }
+}
 
 Measured SizeReaderNode::doMeasure(const ProposedSize& p, Ctx&) const
 {

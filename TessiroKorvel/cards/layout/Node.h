@@ -615,6 +615,24 @@ private:
 
 // Drawing-only modifiers: the child lays out as usual and its paint is wrapped in a
 // group that applies the effect.
+// Lays its child out as offered while it fits the offered height; a child that needs
+// more is laid out in a proportionally larger size and drawn scaled down into the
+// offered one, with its tags and text lines reported where they are drawn.
+class ShrinkToFitNode final : public ModifierNode
+{
+public:
+    using ModifierNode::ModifierNode;
+
+protected:
+    Measured doMeasure(const ProposedSize& p, Ctx& ctx) const override;
+    void doPlace(
+        const QRectF& rect, const ProposedSize& p, const Measured& m, Ctx& ctx, PaintGroup& out) const override;
+
+private:
+    // The scale that fits the child into `p`, 1 when it fits as it is.
+    double scaleFor(const ProposedSize& p, Ctx& ctx) const;
+};
+
 class EffectNode final : public PassThroughNode
 {
 public:

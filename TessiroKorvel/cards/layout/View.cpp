@@ -122,6 +122,11 @@ View View::offset(double x, double y) const
     return View(std::make_shared<OffsetNode>(m_node, QPointF(x, y)));
 }
 
+View View::shrinkToFit() const
+{
+    return View(std::make_shared<ShrinkToFitNode>(m_node));
+}
+
 View View::alignmentGuide(VAlign guide, std::function<double(const Dimensions&)> value) const
 {
     GuideRule rule;

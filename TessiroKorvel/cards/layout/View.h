@@ -69,6 +69,11 @@ public:
     View background(const View& view, Alignment alignment = Alignment::center()) const;
     View background(const Paint& paint) const;
 
+    // While the view fits the offered height it is laid out as offered; a view that needs
+    // more is laid out larger, in proportion, and drawn scaled down to fit (no further than
+    // half its size).
+    View shrinkToFit() const;
+
     // Drawing.
     // A drop shadow of everything drawn inside; `radius` is the blur radius in points.
     View shadow(QColor color, double radius, double x = 0, double y = 0) const;

@@ -33,6 +33,60 @@ public:
         return s;
     }
 
+    // The sample household with every list as full as its card shows it: six events today
+    // and on each of the next days, long titles, a full to-do list with names and due
+    // dates, and as many headlines (each near the length the card still counts as short)
+    // as fit the news card's budget.
+    DashSnapshot fullest() const
+    {
+        DashSnapshot s = sample();
+        static const char* const titles[] = {
+            "Parent-teacher conference at Riverton Elementary",
+            "Grandma's birthday dinner at the Lakeside Grill",
+            "Swimming lessons for both kids at the community pool",
+            "Pick up the new glasses from the optician downtown",
+            "Basketball tournament, away game in Fairview",
+            "Book club: finish the last three chapters first",
+        };
+        s.events.clear();
+        for (int day = 0; day <= 7; ++day)
+            for (int i = 0; i < 6; ++i) {
+                DashEvent e;
+                e.id = QStringLiteral("e%1-%2").arg(day).arg(i);
+                e.title = QString::fromUtf8(titles[(i + day) % 6]);
+                e.isAllDay = i == 0;
+                e.start = i == 0 ? at(day, 0) : at(day, 10 + i, 45);
+                e.end = i == 0 ? at(day + 1, 0) : at(day, 11 + i, 30);
+                e.colorHex = QStringLiteral("#8E5B8C");
+                s.events.push_back(e);
+            }
+        s.todos.clear();
+        for (int i = 0; i < 6; ++i) {
+            TodoItem t;
+            t.id = QStringLiteral("t%1").arg(i);
+            t.title = QString::fromUtf8(titles[i]);
+            t.colorHex = QStringLiteral("#4A7FB5");
+            t.assignee = QStringLiteral("Maximilianus");
+            t.assigneeColorHex = QStringLiteral("#E0544C");
+            t.due = at(i - 1, 9 + i);
+            t.dueHasTime = i % 2 == 1;
+            s.todos.push_back(t);
+        }
+        static const char* const headlines[] = {
+            "City council approves new bike lanes along the river front",
+            "Storm season outlook: forecasters expect a milder winter",
+            "Local bakery wins national award for its sourdough bread",
+            "School board votes to extend library hours on weekends",
+            "Riverton marathon draws record crowd despite the cold rain",
+        };
+        s.headlines.clear();
+        for (int i = 0; i < 5; ++i)
+            s.headlines.push_back(Headline { QString::fromUtf8(headlines[i]),
+                i % 2 ? QStringLiteral("Riverton Gazette") : QStringLiteral("National Public Radio"), at(0, 9 - i),
+                std::nullopt });
+        return s;
+    }
+
     Countdown countdown(const char* title, int days) const
     {
         Countdown c;

@@ -70,9 +70,14 @@ TEST(FontTableTest, SizesAreInPointsOfTheCard)
     const QFontMetricsF small(table.qfont(Font::system(50)));
     const QFontMetricsF big(table.qfont(Font::system(100)));
     EXPECT_NEAR(big.horizontalAdvance("Wednesday"), 2 * small.horizontalAdvance("Wednesday"), 0.5);
-    // Inter's em is 1.21 lines: a 100-point font lays out on a line about 121 points high.
-    const FontTable::LineMetrics line = table.lineMetrics(Font::system(100));
-    EXPECT_NEAR(line.ascent + line.descent, 121, 2);
+    // Inter's own line is 1.21 em; text lays out on the 1.193 em line of the system face
+    // it stands in for, and so does the rounded design's Quicksand (1.25 em of its own).
+    for (const Font& font : { Font::system(100), Font::system(100, Font::Weight::bold, Font::Design::rounded) }) {
+        const FontTable::LineMetrics line = table.lineMetrics(font);
+        EXPECT_DOUBLE_EQ(line.ascent, 95.2);
+        EXPECT_DOUBLE_EQ(line.descent, 24.1);
+        EXPECT_GT(QFontMetricsF(table.qfont(font)).height(), 120);
+    }
     // Faces whose own line is far from the face they stand in for use the table's line.
     const FontTable::LineMetrics spartan = table.lineMetrics(Font::named("Futura-Bold", 100));
     EXPECT_DOUBLE_EQ(spartan.ascent, 95);

@@ -207,3 +207,31 @@ TEST(FrameLayoutTest, EnvironmentReaderSeesTheValueAnAncestorSet)
     EXPECT_EQ(LayoutResult(v, QSizeF(100, 100)).frame("box")->width(), 1);
     EXPECT_EQ(LayoutResult(v.environment(Palette { 42 }), QSizeF(100, 100)).frame("box")->width(), 42);
 }
+
+TEST(FrameLayoutTest, ShrinkToFitScalesDownOnlyWhatDoesNotFit)
+{
+    // A column of three 100-point rows, a spacer before the last: laid out as offered when
+    // there is room, drawn at two thirds in an offer of 200, every frame where it is drawn.
+    FlexFrame fill;
+    fill.maxWidth = infinity;
+    const auto row = [&](const char* tag) { return Rectangle().frame(std::nullopt, 100).frame(fill).tag(tag); };
+    const View column
+        = VStack(HAlign::leading, 0, { row("top"), row("middle"), Spacer(0), row("bottom") }).shrinkToFit().padding(10);
+    const LayoutResult roomy(column, QSizeF(400, 420));
+    EXPECT_EQ(*roomy.frame("top"), QRectF(10, 10, 380, 100));
+    EXPECT_EQ(*roomy.frame("bottom"), QRectF(10, 310, 380, 100)); // pushed to the bottom
+
+    const LayoutResult tight(column, QSizeF(400, 220));
+    EXPECT_EQ(tight.rootFrame(), QRectF(0, 0, 400, 220));
+    const double k = 200.0 / 300;
+    EXPECT_NEAR(tight.frame("top")->top(), 10, 1e-9);
+    EXPECT_NEAR(tight.frame("top")->width(), 380, 1e-9); // laid out 570 wide, drawn 380
+    EXPECT_NEAR(tight.frame("middle")->top(), 10 + 100 * k, 1e-9);
+    EXPECT_NEAR(tight.frame("bottom")->bottom(), 210, 1e-9);
+    // What is drawn lies where the frames say: the bottom row, black, ends at the padding.
+    const QImage image = LayoutResult(ZStack({ Fill(Qt::white), column }), QSizeF(400, 220)).render(1);
+    EXPECT_EQ(QColor(image.pixel(20, 205)), QColor(Qt::black));
+    EXPECT_EQ(QColor(image.pixel(20, 215)), QColor(Qt::white));
+    EXPECT_EQ(QColor(image.pixel(385, 100)), QColor(Qt::black));
+    EXPECT_EQ(QColor(image.pixel(395, 100)), QColor(Qt::white));
+}

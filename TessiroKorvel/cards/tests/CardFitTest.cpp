@@ -1,0 +1,80 @@
+#include "CardsFixture.h"
+
+#include "TessiroKorvel/model/NamedLook.h"
+
+using namespace korvel;
+using namespace korvel::testing;
+
+namespace {
+
+const CardKind basicKinds[]
+    = { CardKind::today, CardKind::todo, CardKind::week, CardKind::weather, CardKind::news, CardKind::photo };
+
+class CardFitTest : public ::testing::TestWithParam<CardType::Case>, protected CardsFixture
+{
+};
+
+} // namespace
+
+// The fullest card of every kind, in this type at every size, on paper and beside its
+// picture, plain and matted, keeps every line of text inside its margins: nothing runs
+// past the bottom margin onto the footer or past the card's edge into the mat, and the
+// heading is not pushed above the top margin.
+TEST_P(CardFitTest, FullestCardsStayInsideTheirMargins)
+{
+    const CardType type = GetParam();
+    const DashSnapshot full = fullest();
+    // The built-in looks in this type, and every size and finish of it on the house paper.
+    std::vector<CardLook> looks;
+    for (const NamedLook& named : NamedLook::builtIns())
+        if (named.look.type == type)
+            looks.push_back(named.look);
+    for (CardSize size : { CardSize::cozy, CardSize::regular, CardSize::big })
+        for (Finish finish : { Finish::none, Finish::mat }) {
+            CardLook look;
+            look.type = type;
+            look.size = size;
+            look.finish = finish;
+            looks.push_back(look);
+        }
+    for (const CardLook& look : looks)
+        for (bool alongside : { false, true }) {
+            DashSnapshot s = full;
+            s.settings.look = look;
+            s.settings.imagePlacement = alongside ? ImagePlacement::alongside : ImagePlacement::plain;
+            if (alongside)
+                addPictures(s);
+            for (CardKind kind : basicKinds) {
+                const std::string name = kind.rawValueString().toStdString() + " "
+                    + CardSize(look.size).rawValueString().toStdString() + " "
+                    + Finish(look.finish).rawValueString().toStdString() + (alongside ? " alongside" : "");
+                SCOPED_TRACE(name);
+                const layout::LayoutResult result = layoutCard(kind, s);
+                // The card is 1080 high, or laid out 1024 high in the mat (its top 28 points
+                // down); the content has the card's width, or its narrow side beside the picture.
+                const bool matted = look.finish == Finish::mat;
+                const bool compact = alongside && kind != CardKind::photo;
+                const QRectF content(compact ? 720 : 0, matted ? 28 : 0, compact ? 1200 : 1920, matted ? 1024 : 1080);
+                const double top = compact ? 84 : 100;
+                const double side = compact ? 84 : 120;
+                const QRectF inside = content.adjusted(side, top, -side, -top * 0.6);
+                ASSERT_EQ(result.count("footer"), 1);
+                EXPECT_LE(result.frame("footer")->bottom(), inside.bottom() + 0.5)
+                    << name << ": the footer ends " << result.frame("footer")->bottom() - inside.bottom()
+                    << " points past the bottom margin";
+                for (const layout::LayoutResult::TextLine& line : result.texts()) {
+                    SCOPED_TRACE(line.text.toStdString());
+                    EXPECT_GE(line.frame.top(), inside.top() - 0.5);
+                    EXPECT_LE(line.frame.bottom(), inside.bottom() + 0.5);
+                    EXPECT_GE(line.frame.left(), inside.left() - 0.5);
+                    EXPECT_LE(line.frame.right(), inside.right() + 0.5);
+                }
+            }
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, CardFitTest,
+    ::testing::Values(CardType::classic, CardType::rounded, CardType::playful, CardType::poster, CardType::typewriter),
+    [](const ::testing::TestParamInfo<CardType::Case>& info) {
+        return CardType(info.param).rawValueString().toStdString();
+    });
