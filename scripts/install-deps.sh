@@ -17,7 +17,8 @@ packages=(
     libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
     # desktop services
     libsecret-1-dev libavahi-client-dev libecal2.0-dev libsystemd-dev xdg-user-dirs
-    # fonts and symbols the cards draw with
+    # fonts and symbols the cards draw with, and the shaper that finds their tabular figures
+    libharfbuzz-dev
     fonts-inter fonts-noto-core fonts-quicksand fonts-league-spartan fonts-courier-prime
     fonts-comic-neue bootstrap-icons
     # tests and benchmarks

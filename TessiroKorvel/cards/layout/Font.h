@@ -17,7 +17,7 @@ public:
     // A face by its name, such as "Futura-Bold" or "Tallicot-Semibold".
     static Font named(const QString& face, double size);
 
-    // The same font whose digits all take the width of the widest one.
+    // The same font with digits of one width: the face's own tabular figures, where it has them.
     Font monospacedDigit() const;
     Font withSize(double size) const;
     Font withWeight(Weight weight) const;

@@ -35,7 +35,9 @@ public:
     static const FontTable& shared();
 
     // The font whose size in pixels, on Qt's default device, is the font's size in
-    // points: text is laid out in points of the card and drawn at any scale.
+    // points: text is laid out in points of the card and drawn at any scale. A font with
+    // monospaced digits draws them as the face's own tabular figures; a face without any
+    // keeps its proportional digits, each with its own side bearings.
     QFont qfont(const Font& font) const;
     // The family the file of a row was loaded under, or empty when it could not be read.
     QString familyOf(const Row& row) const;
@@ -54,6 +56,10 @@ public:
     // A copy of an OpenType or TrueType font whose name table calls it `family`;
     // empty when the data is not a font this can rename.
     static QByteArray renamed(const QByteArray& sfnt, const QString& family);
+    // A renamed copy whose digits are the face's own tabular figures: those its `tnum`
+    // feature gives, else its glyphs named "one.tf" (or ".tnum") and so on. Empty when the
+    // face has none, or when its plain digits are all one width already.
+    static QByteArray withTabularDigits(const QByteArray& sfnt, const QString& family);
 
 private:
     FontTable();
@@ -62,6 +68,8 @@ private:
     {
         QString family;
         int weight = 400;
+        // The copy with tabular figures; empty where the plain digits serve (or none exist).
+        QString tabularFamily;
     };
     const Loaded* loadedFor(const Font& font) const;
 

@@ -32,13 +32,12 @@ namespace {
 constexpr double fitSlack = 1e-4;
 const QString ellipsis = QStringLiteral("\u2026");
 
-// Shapes single lines of one font at one size, with tracking and equal-width digits.
+// Shapes single lines of one font at one size, with tracking. Monospaced digits come from
+// the font itself (FontTable gives the face's tabular figures).
 class Shaper
 {
 public:
     Shaper(const Font& font, double tracking)
-        : m_tracking(tracking)
-        , m_mono(font.hasMonospacedDigits())
     {
         const FontTable& table = FontTable::shared();
         m_font = table.qfont(font);
@@ -47,29 +46,11 @@ public:
         const FontTable::LineMetrics line = table.lineMetrics(font);
         m_ascent = line.ascent;
         m_lineHeight = line.ascent + line.descent;
-        if (m_mono) {
-            QFont plain = m_font;
-            plain.setLetterSpacing(QFont::AbsoluteSpacing, 0);
-            const QFontMetricsF pm(plain);
-            for (int d = 0; d < 10; ++d) {
-                m_digit[d] = pm.horizontalAdvance(QChar(u'0' + d));
-                m_cell = std::max(m_cell, m_digit[d]);
-            }
-        }
     }
 
     const QFont& font() const { return m_font; }
     double ascent() const { return m_ascent; }
     double lineHeight() const { return m_lineHeight; }
-
-    // The extra room a digit needs to fill its cell, half before and half after it.
-    double padOf(QChar c) const
-    {
-        if (!m_mono || c < u'0' || c > u'9')
-            return 0;
-        return m_cell - m_digit[c.unicode() - u'0'];
-    }
-    double leadingPad(const QString& s) const { return s.isEmpty() ? 0 : padOf(s.front()) / 2; }
 
     std::unique_ptr<QTextLayout> layout(const QString& s) const
     {
@@ -78,8 +59,6 @@ public:
         o.setUseDesignMetrics(true);
         o.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
         tl->setTextOption(o);
-        if (m_mono)
-            tl->setFormats(digitFormats(s));
         return tl;
     }
 
@@ -92,35 +71,13 @@ public:
         QTextLine line = tl->createLine();
         line.setLineWidth(1e9);
         tl->endLayout();
-        return line.naturalTextWidth() + leadingPad(s);
+        return line.naturalTextWidth();
     }
 
 private:
-    QList<QTextLayout::FormatRange> digitFormats(const QString& s) const
-    {
-        QList<QTextLayout::FormatRange> ranges;
-        const qsizetype n = s.size();
-        for (qsizetype i = 0; i < n; ++i) {
-            const double after = padOf(s[i]) / 2 + (i + 1 < n ? padOf(s[i + 1]) / 2 : 0);
-            if (after == 0)
-                continue;
-            QTextLayout::FormatRange r;
-            r.start = int(i);
-            r.length = 1;
-            r.format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
-            r.format.setFontLetterSpacing(m_tracking + after);
-            ranges.append(r);
-        }
-        return ranges;
-    }
-
     QFont m_font;
-    double m_tracking;
-    bool m_mono;
     double m_ascent = 0;
     double m_lineHeight = 0;
-    double m_digit[10] = {};
-    double m_cell = 0;
 };
 
 struct Resolved
@@ -399,7 +356,7 @@ public:
             tl->endLayout();
             // Fallback fonts may raise a line's own ascent; keep the measured baseline.
             const double baseline = m_rect.y() + double(i) * l.lineHeight + l.ascent;
-            const QPointF origin(x + shaper.leadingPad(line.text), baseline - ql.ascent());
+            const QPointF origin(x, baseline - ql.ascent());
             const QColor* solid = l.paint.color();
             if (!solid || !drawCachedGlyphs(p, ql.glyphRuns(), origin, *solid))
                 tl->draw(&p, origin);

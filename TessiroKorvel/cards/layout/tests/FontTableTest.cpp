@@ -1,5 +1,6 @@
 #include "TessiroKorvel/cards/layout/FontTable.h"
 
+#include <QFile>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QSet>
@@ -92,4 +93,38 @@ TEST(FontTableTest, RenamingRejectsDataThatIsNotAFont)
     QByteArray truncated("\x00\x01\x00\x00\x00\x40", 6);
     truncated.append(QByteArray(6, '\0'));
     EXPECT_TRUE(FontTable::renamed(truncated, "X").isEmpty());
+}
+
+TEST(FontTableTest, TabularCopiesOnlyForFacesWithTabularFiguresOfTheirOwn)
+{
+    struct Row
+    {
+        const char* file;
+        bool copied;
+    };
+    const Row rows[] = {
+        { "opentype/inter/Inter-Medium.otf", true }, // by its tnum feature
+        { "opentype/comic-neue/ComicNeue-Bold.otf", true }, // by its glyphs named "one.tf"
+        { "truetype/quicksand/Quicksand-Bold.ttf", false }, // has none
+        { "truetype/noto/NotoSerif-Regular.ttf", false }, // its digits are one width already
+        { "opentype/courier-prime/Courier Prime.otf", false }, // monospaced throughout
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        QFile file(QStringLiteral("/usr/share/fonts/") + QString::fromLatin1(row.file));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray copy = FontTable::withTabularDigits(file.readAll(), QStringLiteral("Korvel Test Tabular"));
+        EXPECT_EQ(!copy.isEmpty(), row.copied);
+    }
+    EXPECT_TRUE(FontTable::withTabularDigits(QByteArray(), "X").isEmpty());
+    EXPECT_TRUE(FontTable::withTabularDigits(QByteArray("not a font at all, really"), "X").isEmpty());
+
+    // The copy keeps every other character: a monospaced-digit font spells words alike.
+    const FontTable& table = FontTable::shared();
+    const Font plain = Font::system(100, Font::Weight::medium);
+    EXPECT_NE(QFontInfo(table.qfont(plain.monospacedDigit())).family(), QFontInfo(table.qfont(plain)).family());
+    EXPECT_DOUBLE_EQ(QFontMetricsF(table.qfont(plain.monospacedDigit())).horizontalAdvance("Wednesday"),
+        QFontMetricsF(table.qfont(plain)).horizontalAdvance("Wednesday"));
+    EXPECT_DOUBLE_EQ(QFontMetricsF(table.qfont(plain.monospacedDigit())).horizontalAdvance("1"),
+        QFontMetricsF(table.qfont(plain.monospacedDigit())).horizontalAdvance("0"));
 }

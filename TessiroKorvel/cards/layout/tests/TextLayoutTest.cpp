@@ -3,7 +3,10 @@
 #include "TessiroKorvel/cards/layout/Shape.h"
 #include "TessiroKorvel/cards/layout/Text.h"
 
+#include <QFile>
 #include <QFontMetricsF>
+
+#include <hb.h>
 
 #include <gtest/gtest.h>
 
@@ -176,6 +179,85 @@ TEST(TextLayoutTest, MonospacedDigitsGiveEqualWidths)
     EXPECT_NEAR(
         idealWidth(Text("11:11").font(f.monospacedDigit())), idealWidth(Text("00:00").font(f.monospacedDigit())), 0.1);
     EXPECT_NEAR(idealWidth(Text("1").font(f.monospacedDigit())), idealWidth(Text("8").font(f.monospacedDigit())), 0.1);
+}
+
+// The white space between the ink of "1" and of "2" in "12" set with monospaced digits,
+// at 200 points: it must be what the face's own figures give, the tabular ones where it
+// has them. Equal cells around proportional digits spread "12" apart ("1 2") in the faces
+// whose 1 is narrow.
+TEST(TextLayoutTest, MonospacedDigitsAreTheFacesOwnFigures)
+{
+    struct Row
+    {
+        const char* name;
+        Font font;
+        // How the face's figures are found: its tnum feature, its glyphs named "one.tf",
+        // or none (proportional digits, which keep their own spacing).
+        enum { tnum, named, none } figures;
+    };
+    using W = Font::Weight;
+    const Row rows[] = {
+        { "Inter (classic)", Font::system(200, W::medium), Row::tnum },
+        { "Comic Neue (playful)", Font::named("Tallicot-Regular", 200), Row::named },
+        { "Quicksand (rounded)", Font::system(200, W::medium, Font::Design::rounded), Row::none },
+        { "League Spartan (poster)", Font::named("AvenirNext-Medium", 200), Row::none },
+        { "Courier Prime (typewriter)", Font::named("AmericanTypewriter", 200), Row::none },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        // The oracle: the face's own glyphs for "1" and "2", read with HarfBuzz.
+        QFile file(QStringLiteral("/usr/share/fonts/") + FontTable::shared().rowFor(row.font)->file);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray data = file.readAll();
+        hb_blob_t* blob
+            = hb_blob_create(data.constData(), uint(data.size()), HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+        hb_face_t* face = hb_face_create(blob, 0);
+        hb_font_t* font = hb_font_create(face);
+        hb_codepoint_t one = 0, two = 0;
+        if (row.figures == Row::named) {
+            ASSERT_TRUE(hb_font_get_glyph_from_name(font, "one.tf", -1, &one));
+            ASSERT_TRUE(hb_font_get_glyph_from_name(font, "two.tf", -1, &two));
+        } else {
+            hb_buffer_t* buffer = hb_buffer_create();
+            hb_buffer_add_utf8(buffer, "12", -1, 0, -1);
+            hb_buffer_guess_segment_properties(buffer);
+            const hb_feature_t tnum { HB_TAG('t', 'n', 'u', 'm'), 1, 0, unsigned(-1) };
+            hb_shape(font, buffer, row.figures == Row::tnum ? &tnum : nullptr, row.figures == Row::tnum ? 1 : 0);
+            unsigned count = 0;
+            const hb_glyph_info_t* glyphs = hb_buffer_get_glyph_infos(buffer, &count);
+            ASSERT_EQ(count, 2u);
+            one = glyphs[0].codepoint;
+            two = glyphs[1].codepoint;
+            hb_buffer_destroy(buffer);
+        }
+        hb_glyph_extents_t inkOne {}, inkTwo {};
+        hb_font_get_glyph_extents(font, one, &inkOne);
+        hb_font_get_glyph_extents(font, two, &inkTwo);
+        const double em = 200.0 / hb_face_get_upem(face);
+        const double gap
+            = (hb_font_get_glyph_h_advance(font, one) - inkOne.x_bearing - inkOne.width + inkTwo.x_bearing) * em;
+        hb_font_destroy(font);
+        hb_face_destroy(face);
+        hb_blob_destroy(blob);
+
+        const QImage image
+            = render(ZStack({ Fill(Qt::white), Text("12").font(row.font.monospacedDigit()).foreground(Qt::black) }),
+                QSizeF(600, 300), 1);
+        std::vector<bool> inked(size_t(image.width()));
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height() && !inked[size_t(x)]; ++y)
+                inked[size_t(x)] = qGray(image.pixel(x, y)) < 128;
+        int x = 0;
+        while (x < image.width() && !inked[size_t(x)])
+            ++x;
+        while (x < image.width() && inked[size_t(x)])
+            ++x;
+        const int gapStart = x;
+        while (x < image.width() && !inked[size_t(x)])
+            ++x;
+        ASSERT_LT(x, image.width());
+        EXPECT_NEAR(x - gapStart, gap, 2) << "drawn " << x - gapStart << " points apart, the face's figures " << gap;
+    }
 }
 
 TEST(TextLayoutTest, TrackingAndUpperCase)
