@@ -1,8 +1,11 @@
 #include "TessiroKorvel/cards/Agenda.h"
 #include "TessiroKorvel/cards/CardBodies.h"
 #include "TessiroKorvel/cards/CardMarks.h"
+#include "TessiroKorvel/cards/layout/Layout.h"
 #include "TessiroKorvel/cards/layout/Text.h"
 #include "TessiroKorvel/model/DashSnapshot.h"
+
+#include <algorithm>
 
 namespace korvel {
 
@@ -35,7 +38,30 @@ View eventBlock(const AgendaRow& row, const CardContext& card)
         .tag("week.event");
 }
 
-View dayLine(const Agenda::WeekDay& day, const CardContext& card)
+// The day's short name and its day of the month.
+View dayLabel(const Agenda::WeekDay& day, const CardContext& card)
+{
+    return HStack(VAlign::firstTextBaseline, 14 * card.s,
+        {
+            Text(day.label).font(card.title(58)).foreground(card.p.ink),
+            Text(card.calendar.format(day.date, QStringLiteral("d")))
+                .font(card.text(44, Weight::regular).monospacedDigit())
+                .foreground(card.p.secondary),
+        });
+}
+
+// The width of the day column: 250 × s, or what the longest label needs and the gap that
+// keeps it clear of the first event's dot (a wide face's "Tmrw 15" would run into it).
+double dayColumnWidth(const std::vector<Agenda::WeekDay>& days, const CardContext& card)
+{
+    std::vector<View> labels;
+    for (const Agenda::WeekDay& day : days)
+        labels.push_back(dayLabel(day, card));
+    const double longest = LayoutResult(VStack(HAlign::leading, 0, labels), QSizeF(1e6, 1e6)).rootFrame().width();
+    return std::max(250 * card.s, longest + 16 * card.s);
+}
+
+View dayLine(const Agenda::WeekDay& day, double columnWidth, const CardContext& card)
 {
     const double s = card.s;
     const CardPalette& p = card.p;
@@ -51,14 +77,7 @@ View dayLine(const Agenda::WeekDay& day, const CardContext& card)
     return card
         .shadowed(HStack(VAlign::firstTextBaseline, 0,
             {
-                HStack(VAlign::firstTextBaseline, 14 * s,
-                    {
-                        Text(day.label).font(card.title(58)).foreground(p.ink),
-                        Text(card.calendar.format(day.date, QStringLiteral("d")))
-                            .font(card.text(44, Weight::regular).monospacedDigit())
-                            .foreground(p.secondary),
-                    })
-                    .frame(250 * s, std::nullopt, Alignment::leading()),
+                dayLabel(day, card).frame(columnWidth, std::nullopt, Alignment::leading()),
                 HStack(VAlign::firstTextBaseline, 50 * s, std::move(events)),
             }))
         .tag("week.day");
@@ -99,9 +118,10 @@ View WeekCard(const CardContext& card)
                                                                  : QStringLiteral("A quiet week ahead.");
         list = cardMessage(card, message, 60, "week.empty");
     } else {
+        const double columnWidth = dayColumnWidth(days, card);
         std::vector<View> lines;
         for (const Agenda::WeekDay& day : days)
-            lines.push_back(dayLine(day, card));
+            lines.push_back(dayLine(day, columnWidth, card));
         list = VStack(HAlign::leading, 30 * s, std::move(lines));
     }
 

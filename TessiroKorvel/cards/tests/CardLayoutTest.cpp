@@ -457,3 +457,29 @@ TEST_F(CardLayoutTest, DarkPapersDrawInTheDarkScheme)
         EXPECT_EQ(cardScene(CardKind::today, s, calendar).value().scheme, row.scheme);
     }
 }
+
+TEST_F(CardLayoutTest, WeekDayLabelsKeepClearOfTheFirstEvent)
+{
+    // "Tmrw 15" in the classic type's heading face is wider than the 250-point day column.
+    for (CardType type : CardType::allCases())
+        for (CardSize size : { CardSize::regular, CardSize::big }) {
+            SCOPED_TRACE((type.rawValueString() + QLatin1Char(' ') + size.rawValueString()).toStdString());
+            DashSnapshot s = fullest();
+            s.settings.look.type = type;
+            s.settings.look.size = size;
+            const layout::LayoutResult result = layoutCard(CardKind::week, s);
+            const std::vector<QRectF> days = result.frames("week.day");
+            const std::vector<QRectF> events = result.frames("week.event");
+            ASSERT_EQ(events.size(), days.size() * 2);
+            double firstEvent = events.front().left();
+            for (size_t i = 0; i < days.size(); ++i) {
+                // The event blocks of every day start in one column, after each day's date.
+                EXPECT_NEAR(events[2 * i].left(), firstEvent, 0.01);
+                double dateEnd = 0;
+                for (const layout::LayoutResult::TextLine& line : result.textsWithin(days[i]))
+                    if (line.frame.right() < firstEvent + 1)
+                        dateEnd = std::max(dateEnd, line.frame.right());
+                EXPECT_GE(firstEvent - dateEnd, 10) << "day " << i;
+            }
+        }
+}
