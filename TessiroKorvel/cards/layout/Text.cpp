@@ -8,6 +8,7 @@
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace korvel::layout {
@@ -162,12 +163,17 @@ QString trimmedStart(QString s)
     return s.mid(i);
 }
 
-// The longest cut of `s` with an ellipsis that fits `width`; empty when not even the
-// ellipsis fits.
-QString elided(const QString& s, double width, TruncationMode mode, const Shaper& shaper)
+// The longest cut of `s` with an ellipsis that fits `width`, and its width; empty when not
+// even the ellipsis fits.
+Line elided(const QString& s, double width, TruncationMode mode, const Shaper& shaper)
 {
-    if (shaper.width(s) <= width + fitSlack)
-        return s;
+    auto tl = shaper.layout(s);
+    tl->beginLayout();
+    QTextLine whole = tl->createLine();
+    whole.setLineWidth(1e9);
+    tl->endLayout();
+    if (whole.naturalTextWidth() <= width + fitSlack)
+        return { s, whole.naturalTextWidth() };
     const QList<qsizetype> b = graphemeBounds(s);
     const qsizetype count = b.size() - 1; // graphemes
     auto candidate = [&](qsizetype keep) -> QString {
@@ -184,17 +190,42 @@ QString elided(const QString& s, double width, TruncationMode mode, const Shaper
         }
         return s;
     };
-    qsizetype lo = 0, hi = count - 1; // largest `keep` that fits, if any
-    if (shaper.width(candidate(0)) > width + fitSlack)
+    const auto fits = [&](qsizetype keep, double* w) {
+        *w = shaper.width(candidate(keep));
+        return *w <= width + fitSlack;
+    };
+    double w = 0;
+    if (!fits(0, &w))
         return {};
+    // The largest `keep` that fits. Cut at the tail, the text itself says where it reaches
+    // the room left for the ellipsis, so the search starts there and takes a step or two.
+    qsizetype lo = 0, hi = count - 1;
+    double loWidth = w;
+    if (mode == TruncationMode::tail) {
+        const int cursor = whole.xToCursor(width - shaper.width(ellipsis), QTextLine::CursorBetweenCharacters);
+        qsizetype guess = std::clamp<qsizetype>(
+            qsizetype(std::upper_bound(b.begin(), b.end(), qsizetype(cursor)) - b.begin()) - 1, 0, count - 1);
+        if (fits(guess, &w)) {
+            lo = guess;
+            loWidth = w;
+            while (lo < hi && fits(lo + 1, &w)) {
+                ++lo;
+                loWidth = w;
+            }
+            return { candidate(lo), loWidth };
+        }
+        hi = guess - 1;
+    }
     while (lo < hi) {
         const qsizetype mid = (lo + hi + 1) / 2;
-        if (shaper.width(candidate(mid)) <= width + fitSlack)
+        if (fits(mid, &w)) {
             lo = mid;
-        else
+            loWidth = w;
+        } else {
             hi = mid - 1;
+        }
     }
-    return candidate(lo);
+    return { candidate(lo), loWidth };
 }
 
 struct Attempt
@@ -230,18 +261,17 @@ Attempt attempt(
         if (!part.isEmpty() && part.back() == QChar::LineSeparator)
             part.chop(1);
         a.starts.push_back(line.textStart());
-        a.lines.push_back({ trimmedEnd(part), 0 });
+        // The width the line's text takes, trailing spaces left out, as laid out here.
+        a.lines.push_back({ trimmedEnd(part), part.trimmed().isEmpty() ? 0 : line.naturalTextWidth() });
     }
     tl->endLayout();
     if (a.lines.empty()) {
         a.lines.push_back({ QString(), 0 });
         a.starts.push_back(0);
     }
-    for (Line& l : a.lines) {
-        l.width = shaper.width(l.text);
+    for (const Line& l : a.lines)
         if (width && l.width > *width + fitSlack)
             a.fits = false;
-    }
     if (a.limit && int(a.lines.size()) > a.limit)
         a.fits = false;
     return a;
@@ -264,6 +294,16 @@ Laid layOutText(const Resolved& r, const ProposedSize& p)
         } else {
             double lo = r.minimumScale, hi = 1;
             Attempt best = at;
+            // One line shrinks in proportion to its size: try the scale that just fits first.
+            if (a.limit == 1 && a.lines.size() == 1 && p.width && a.lines.front().width > 0) {
+                const double direct = std::clamp(*p.width / a.lines.front().width, lo, hi);
+                Attempt d = attempt(r.text, shaperAt(direct), p.width, p.height, r.lineLimit);
+                if (d.fits) {
+                    lo = direct;
+                    best = d;
+                    hi = direct;
+                }
+            }
             for (int i = 0; i < 12 && hi - lo > 0.002; ++i) {
                 const double mid = (lo + hi) / 2;
                 Attempt m = attempt(r.text, shaperAt(mid), p.width, p.height, r.lineLimit);
@@ -291,11 +331,12 @@ Laid layOutText(const Resolved& r, const ProposedSize& p)
                 a.lines.back().text += ellipsis;
             }
         }
-        if (p.width && std::isfinite(*p.width))
-            for (Line& l : a.lines)
-                l.text = elided(l.text, *p.width, r.truncation, shaper);
-        for (Line& l : a.lines)
-            l.width = shaper.width(l.text);
+        for (Line& l : a.lines) {
+            if (p.width && std::isfinite(*p.width))
+                l = elided(l.text, *p.width, r.truncation, shaper);
+            else
+                l.width = shaper.width(l.text);
+        }
     }
 
     Laid out;
