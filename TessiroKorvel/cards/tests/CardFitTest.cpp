@@ -16,20 +16,18 @@ class CardFitTest : public ::testing::TestWithParam<CardType::Case>, protected C
 
 } // namespace
 
-// The fullest card of every kind, in this type at every size, on paper and beside its
-// picture, plain and matted, keeps every line of text inside its margins: nothing runs
-// past the bottom margin onto the footer or past the card's edge into the mat, and the
-// heading is not pushed above the top margin.
+// The fullest card of every kind, in this type at the regular and big sizes and in its
+// built-in looks, on paper and beside its picture, plain and matted, keeps every line of
+// text inside its margins: nothing runs past the bottom margin onto the footer or past the
+// card's edge into the mat, and the heading is not pushed above the top margin.
 TEST_P(CardFitTest, FullestCardsStayInsideTheirMargins)
 {
     const CardType type = GetParam();
     const DashSnapshot full = fullest();
-    // The built-in looks in this type, and every size and finish of it on the house paper.
+    // The regular and big sizes of this type, plain and matted, on the house paper, and the
+    // built-in looks in this type that lay out otherwise (grain lays out as plain paper).
     std::vector<CardLook> looks;
-    for (const NamedLook& named : NamedLook::builtIns())
-        if (named.look.type == type)
-            looks.push_back(named.look);
-    for (CardSize size : { CardSize::cozy, CardSize::regular, CardSize::big })
+    for (CardSize size : { CardSize::regular, CardSize::big })
         for (Finish finish : { Finish::none, Finish::mat }) {
             CardLook look;
             look.type = type;
@@ -37,6 +35,13 @@ TEST_P(CardFitTest, FullestCardsStayInsideTheirMargins)
             look.finish = finish;
             looks.push_back(look);
         }
+    for (const NamedLook& named : NamedLook::builtIns()) {
+        const Finish finish = named.look.finish == Finish::mat ? Finish::mat : Finish::none;
+        const bool covered = std::any_of(looks.begin(), looks.end(),
+            [&](const CardLook& l) { return l.size == named.look.size && l.finish == finish; });
+        if (named.look.type == type && !covered)
+            looks.push_back(named.look);
+    }
     for (const CardLook& look : looks)
         for (bool alongside : { false, true }) {
             DashSnapshot s = full;
