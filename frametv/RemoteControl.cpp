@@ -2,7 +2,10 @@
 
 #include "frametv/ChannelLink.h"
 #include "frametv/FrameError.h"
+#include "frametv/ReplyValues.h"
+#include "frametv/TVApps.h"
 #include "platform/Async.h"
+#include "platform/Attempt.h"
 
 #include <algorithm>
 
@@ -13,6 +16,7 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString remoteChannelPath = QStringLiteral("/api/v2/channels/samsung.remote.control");
+constexpr auto launchAnswerLimit = std::chrono::milliseconds(4000);
 
 bool skippedBeforeConnect(const QString& event)
 {
@@ -24,6 +28,11 @@ bool skippedBeforeConnect(const QString& event)
 nlohmann::json remoteMessage(nlohmann::json params)
 {
     return nlohmann::json { { "method", "ms.remote.control" }, { "params", std::move(params) } };
+}
+
+nlohmann::json emitMessage(nlohmann::json params)
+{
+    return nlohmann::json { { "method", "ms.channel.emit" }, { "params", std::move(params) } };
 }
 
 } // namespace
@@ -162,6 +171,77 @@ QCoro::Task<> RemoteControl::Impl::typeText(QString text, bool end)
         done["TypeOfRemote"] = std::string("SendInputEnd");
         co_await sendText(remoteMessage(std::move(done)));
     }
+}
+
+QCoro::Task<std::optional<nlohmann::json>> RemoteControl::launchApp(
+    QString appId, QString actionType, std::optional<QString> metaTag)
+{
+    auto self = d;
+    if (!TVApps::isValidAppId(appId))
+        throw FrameError::unsupported(QStringLiteral("app id (1 to 64 letters, digits, dots or underscores)"));
+    co_await self->connect();
+    nlohmann::json data;
+    data["appId"] = appId.toStdString();
+    data["action_type"] = actionType.toStdString();
+    data["metaTag"] = metaTag.value_or(QString()).toStdString();
+    nlohmann::json params;
+    params["event"] = "ed.apps.launch";
+    params["to"] = "host";
+    params["data"] = std::move(data);
+    co_await self->sendText(emitMessage(std::move(params)));
+    korvel::Outcome<nlohmann::json> answer
+        = co_await korvel::attempt(self->awaitEvent(QStringLiteral("ed.apps.launch"), launchAnswerLimit));
+    answer.rethrowUnless<FrameError>();
+    if (!answer.value)
+        co_return std::nullopt;
+    co_return std::move(*answer.value);
+}
+
+QCoro::Task<QList<RemoteControl::InstalledApp>> RemoteControl::installedApps(std::chrono::milliseconds limit)
+{
+    auto self = d;
+    co_await self->connect();
+    nlohmann::json params;
+    params["event"] = "ed.installedApp.get";
+    params["to"] = "host";
+    co_await self->sendText(emitMessage(std::move(params)));
+    korvel::Outcome<nlohmann::json> answer
+        = co_await korvel::attempt(self->awaitEvent(QStringLiteral("ed.installedApp.get"), limit));
+    answer.rethrowUnless<FrameError>();
+    if (!answer.value)
+        co_return {};
+    co_return parseInstalledApps(*answer.value);
+}
+
+QList<RemoteControl::InstalledApp> RemoteControl::parseInstalledApps(const nlohmann::json& event)
+{
+    if (!event.is_object())
+        return {};
+    const auto data = event.find("data");
+    if (data == event.end())
+        return {};
+    std::optional<nlohmann::json> inner;
+    if (data->is_string())
+        inner = reply::parsed(data->get_ref<const std::string&>());
+    else
+        inner = *data;
+    if (!inner || !inner->is_object())
+        return {};
+    const auto list = inner->find("data");
+    if (list == inner->end() || !list->is_array())
+        return {};
+    QList<InstalledApp> apps;
+    for (const nlohmann::json& entry : *list) {
+        if (!entry.is_object())
+            return {};
+    }
+    for (const nlohmann::json& entry : *list) {
+        const std::optional<QString> id = reply::text(entry, "appId");
+        if (!id)
+            continue;
+        apps.append({ *id, reply::text(entry, "name").value_or(*id) });
+    }
+    return apps;
 }
 
 QString RemoteControl::rawValue(KeyAction action)

@@ -4,6 +4,7 @@
 #include "frametv/WSFrame.h"
 #include "platform/CancelToken.h"
 
+#include <QList>
 #include <QString>
 #include <chrono>
 #include <memory>
@@ -24,6 +25,14 @@ public:
     static constexpr int securePort = 8002;
 
     enum class KeyAction { click, press, release };
+
+    // An app the TV lists as installed.
+    struct InstalledApp
+    {
+        QString id;
+        QString name;
+        bool operator==(const InstalledApp&) const = default;
+    };
     static QString rawValue(KeyAction action);
     static std::optional<KeyAction> keyAction(const QString& rawValue);
 
@@ -61,6 +70,17 @@ public:
     QCoro::Task<nlohmann::json> awaitEvent(QString event, std::chrono::milliseconds limit);
     // The next message within `limit`; `label` names it in the time-out error.
     QCoro::Task<WSFrame> receiveFrame(QString label, std::chrono::milliseconds limit);
+
+    // Connects and asks the TV to launch an app; the TV's "ed.apps.launch" answer, or none when
+    // it does not come within 4 s (the wait then closes the channel). An app id that
+    // TVApps::isValidAppId refuses fails with FrameError::unsupported before anything is sent.
+    QCoro::Task<std::optional<nlohmann::json>> launchApp(
+        QString appId, QString actionType, std::optional<QString> metaTag = std::nullopt);
+    // Connects and asks for the installed apps; an empty list when no answer comes within `limit`.
+    QCoro::Task<QList<InstalledApp>> installedApps(std::chrono::milliseconds limit);
+    // The apps of an "ed.installedApp.get" event: entries without an "appId" text are left
+    // out, and those without a "name" are named by their id.
+    static QList<InstalledApp> parseInstalledApps(const nlohmann::json& event);
 
     class Impl;
 

@@ -67,12 +67,37 @@ nlohmann::json defaultDevice()
     };
 }
 
+std::vector<FakeFrameTv::App> defaultApps()
+{
+    FakeFrameTv::App appleTv;
+    appleTv.id = QStringLiteral("3201807016597");
+    appleTv.name = QStringLiteral("Apple TV");
+    FakeFrameTv::App netflix;
+    netflix.id = QStringLiteral("3201907018807");
+    netflix.name = QStringLiteral("Netflix");
+    FakeFrameTv::App youTube;
+    youTube.id = QStringLiteral("111299001912");
+    youTube.name = QStringLiteral("YouTube");
+    youTube.version = std::nullopt;
+    return { appleTv, netflix, youTube };
+}
+
 QByteArray httpResponse(int status, const QByteArray& body)
 {
-    const QByteArray reason = status == 200 ? "OK" : status == 404 ? "Not Found" : "Error";
+    const QByteArray reason = status == 200 ? "OK" : status == 201 ? "Created" : status == 404 ? "Not Found" : "Error";
     return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason
         + "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size())
         + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+QByteArray headerValue(const QByteArray& head, const QByteArray& name)
+{
+    for (const QByteArray& line : head.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().toLower() == name)
+            return line.mid(colon + 1).trimmed();
+    }
+    return {};
 }
 
 } // namespace
@@ -168,6 +193,7 @@ FakeFrameTv::FakeFrameTv(QObject* parent)
     : QObject(parent)
 {
     state.device = defaultDevice();
+    state.apps = defaultApps();
 }
 
 FakeFrameTv::~FakeFrameTv()
@@ -185,7 +211,31 @@ quint16 FakeFrameTv::plainPort() const
     return m_http ? m_http->serverPort() : 0;
 }
 
-bool FakeFrameTv::start(const QString& address, quint16 securePort, quint16 plainPort)
+quint16 FakeFrameTv::appPort() const
+{
+    return m_appServer ? m_appServer->serverPort() : 0;
+}
+
+FakeFrameTv::App* FakeFrameTv::app(const QString& id)
+{
+    for (App& app : state.apps) {
+        if (app.id == id)
+            return &app;
+    }
+    return nullptr;
+}
+
+QStringList FakeFrameTv::clickedKeys() const
+{
+    QStringList clicked;
+    for (const QString& key : seen.keys) {
+        if (key.startsWith(QLatin1String("Click ")))
+            clicked << key.mid(6);
+    }
+    return clicked;
+}
+
+bool FakeFrameTv::start(const QString& address, quint16 securePort, quint16 plainPort, quint16 appPort)
 {
     if (m_certificate.isNull())
         replaceCertificate();
@@ -195,7 +245,7 @@ bool FakeFrameTv::start(const QString& address, quint16 securePort, quint16 plai
             m_error = QStringLiteral("not an IPv4 address: ") + address;
             return false;
         }
-        return listenOn(host, securePort, plainPort);
+        return listenOn(host, securePort, plainPort, appPort);
     }
     // Every fake TV gets a loopback address of its own, so that tests running
     // side by side can all use the TV's real ports.
@@ -203,30 +253,33 @@ bool FakeFrameTv::start(const QString& address, quint16 securePort, quint16 plai
     const quint32 offset = quint32(QCoreApplication::applicationPid()) * 7919u;
     for (quint32 attempt = 0; attempt < 4096; ++attempt) {
         const QHostAddress candidate(first + (offset + attempt) % 60000u);
-        if (listenOn(candidate, securePort, plainPort))
+        if (listenOn(candidate, securePort, plainPort, appPort))
             return true;
     }
     return false;
 }
 
-bool FakeFrameTv::listenOn(const QHostAddress& address, quint16 securePort, quint16 plainPort)
+bool FakeFrameTv::listenOn(const QHostAddress& address, quint16 securePort, quint16 plainPort, quint16 appPort)
 {
     stopListening();
     m_address = address;
     m_secureChannels = std::make_unique<QWebSocketServer>(QStringLiteral("Fake Frame"), QWebSocketServer::SecureMode);
     m_plainChannels = std::make_unique<QWebSocketServer>(QStringLiteral("Fake Frame"), QWebSocketServer::NonSecureMode);
     m_http = std::make_unique<QTcpServer>();
+    m_appServer = std::make_unique<QTcpServer>();
     m_side = std::make_unique<QTcpServer>();
     m_secureSide = std::make_unique<QSslServer>();
     applyCertificate();
 
     bool ok = m_secureChannels->listen(address, securePort);
     ok = ok && m_http->listen(address, plainPort);
+    ok = ok && m_appServer->listen(address, appPort);
     ok = ok && m_side->listen(address, 0);
     ok = ok && m_secureSide->listen(address, 0);
     if (!ok) {
-        m_error = QStringLiteral("cannot listen on %1 (ports %2 and %3)")
-                      .arg(address.toString(), QString::number(securePort), QString::number(plainPort));
+        m_error = QStringLiteral("cannot listen on %1 (ports %2, %3 and %4)")
+                      .arg(address.toString(), QString::number(securePort), QString::number(plainPort),
+                          QString::number(appPort));
         stopListening();
         return false;
     }
@@ -240,7 +293,11 @@ bool FakeFrameTv::listenOn(const QHostAddress& address, quint16 securePort, quin
     });
     connect(m_http.get(), &QTcpServer::newConnection, this, [this] {
         while (auto* socket = m_http->nextPendingConnection())
-            onHttpConnection(socket);
+            onHttpConnection(socket, false);
+    });
+    connect(m_appServer.get(), &QTcpServer::newConnection, this, [this] {
+        while (auto* socket = m_appServer->nextPendingConnection())
+            onHttpConnection(socket, true);
     });
     connect(m_side.get(), &QTcpServer::newConnection, this, [this] {
         while (auto* socket = m_side->nextPendingConnection())
@@ -260,6 +317,7 @@ void FakeFrameTv::stopListening()
     m_secureChannels.reset();
     m_plainChannels.reset();
     m_http.reset();
+    m_appServer.reset();
     m_side.reset();
     m_secureSide.reset();
 }
@@ -449,7 +507,8 @@ void FakeFrameTv::onChannel(QWebSocket* socket, bool secure)
             [this, socket](const QByteArray& message) { onArtMessage(socket, message, true); });
     } else {
         m_remoteClients.emplace_back(socket);
-        connect(socket, &QWebSocket::textMessageReceived, this, &FakeFrameTv::onRemoteMessage);
+        connect(socket, &QWebSocket::textMessageReceived, this,
+            [this, socket](const QString& message) { onRemoteMessage(socket, message); });
     }
 
     auto send
@@ -663,32 +722,67 @@ void FakeFrameTv::standardAnswer(const ArtExchange& exchange)
     }
 }
 
-void FakeFrameTv::onRemoteMessage(const QString& message)
+void FakeFrameTv::onRemoteMessage(QWebSocket* socket, const QString& message)
 {
     const auto json = nlohmann::json::parse(message.toStdString(), nullptr, false);
     if (json.is_discarded())
         return;
     seen.remoteMessages.push_back(json);
     const auto params = json.value("params", nlohmann::json::object());
-    if (text(json, "method") == QLatin1String("ms.remote.control") && text(params, "DataOfCmd") == "KEY_POWER"
+    const QString method = text(json, "method");
+    if (method == QLatin1String("ms.remote.control") && text(params, "TypeOfRemote") == QLatin1String("SendRemoteKey"))
+        seen.keys << text(params, "Cmd") + QLatin1Char(' ') + text(params, "DataOfCmd");
+    if (method == QLatin1String("ms.remote.control") && text(params, "DataOfCmd") == "KEY_POWER"
         && text(params, "Cmd") == QLatin1String("Click")) {
         const bool on = text(state.device, "PowerState").toLower() == QLatin1String("on");
         state.device["PowerState"] = on ? "standby" : "on";
     }
+    if (method == QLatin1String("ms.channel.emit") && state.answersAppEvents) {
+        const QString event = text(params, "event");
+        if (event == QLatin1String("ed.apps.launch")) {
+            if (App* launched = app(text(params.value("data", nlohmann::json::object()), "appId"))) {
+                launched->running = true;
+                launched->visible = true;
+                answerAppEvent(socket, event, 200);
+            } else {
+                answerAppEvent(socket, event, 404);
+            }
+        } else if (event == QLatin1String("ed.installedApp.get")) {
+            nlohmann::json list = nlohmann::json::array();
+            for (const App& installed : state.apps)
+                list.push_back(
+                    { { "appId", utf8(installed.id) }, { "app_type", 2 }, { "name", utf8(installed.name) } });
+            const nlohmann::json inner = { { "data", list } };
+            answerAppEvent(socket, event, state.installedAppsAsText ? nlohmann::json(inner.dump()) : inner);
+        }
+    }
     emit remoteMessageReceived();
 }
 
-// ---- HTTP on the plain port (which also carries plain WebSocket channels)
+void FakeFrameTv::answerAppEvent(QWebSocket* socket, const QString& event, const nlohmann::json& data)
+{
+    if (socket && socket->state() == QAbstractSocket::ConnectedState)
+        socket->sendTextMessage(QString::fromStdString(
+            nlohmann::json { { "event", utf8(event) }, { "from", "host" }, { "data", data } }.dump()));
+}
 
-void FakeFrameTv::onHttpConnection(QTcpSocket* socket)
+// ---- HTTP on the plain port (which also carries plain WebSocket channels) and the app server
+
+void FakeFrameTv::onHttpConnection(QTcpSocket* socket, bool appServer)
 {
     socket->setParent(this);
     connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-    connect(socket, &QTcpSocket::readyRead, this, [this, socket] {
-        const QByteArray head = socket->peek(64 * 1024);
-        if (!head.contains("\r\n\r\n"))
+    const quint16 port = socket->localPort();
+    connect(socket, &QTcpSocket::readyRead, this, [this, socket, appServer, port] {
+        const QByteArray buffered = socket->peek(2 * 1024 * 1024);
+        const qsizetype headEnd = buffered.indexOf("\r\n\r\n");
+        if (headEnd < 0) {
+            if (buffered.size() > 64 * 1024)
+                socket->abort();
             return;
-        if (head.toLower().contains("upgrade: websocket")) {
+        }
+        const QByteArray head = buffered.left(headEnd);
+        if (!appServer && head.toLower().contains("upgrade: websocket")) {
             // Leave the request in the socket for the WebSocket server to read.
             disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
             disconnect(socket, &QTcpSocket::disconnected, socket, nullptr);
@@ -696,31 +790,97 @@ void FakeFrameTv::onHttpConnection(QTcpSocket* socket)
             m_plainChannels->handleConnection(socket);
             return;
         }
+        bool sized = false;
+        const qsizetype length = headerValue(head, "content-length").toLongLong(&sized);
+        if (sized && (length < 0 || length > 1024 * 1024)) {
+            socket->abort();
+            return;
+        }
+        const qsizetype bodyLength = sized ? length : 0;
+        if (buffered.size() < headEnd + 4 + bodyLength)
+            return;
         disconnect(socket, &QTcpSocket::readyRead, this, nullptr);
         socket->readAll();
         ++seen.httpRequests;
         if (state.httpSilent)
             return;
         const QList<QByteArray> requestLine = head.left(head.indexOf("\r\n")).split(' ');
+        const QByteArray method = requestLine.value(0);
         const QByteArray path = requestLine.value(1);
-        QByteArray response;
-        if (state.httpAnswer) {
-            response = httpResponse(state.httpAnswer->first, state.httpAnswer->second);
-        } else if (requestLine.value(0) == "GET" && path == "/api/v2/") {
-            const nlohmann::json answer = {
-                { "device", state.device },
-                { "id", state.device.value("id", "") },
-                { "name", state.device.value("name", "") },
-                { "type", "Samsung SmartTV" },
-                { "uri", utf8(QStringLiteral("http://%1:%2/api/v2/").arg(host()).arg(plainPort())) },
-            };
-            response = httpResponse(200, QByteArray::fromStdString(answer.dump()));
-        } else {
-            response = httpResponse(404, R"({"error":"not found"})");
-        }
-        socket->write(response);
+        const QByteArray body = buffered.mid(headEnd + 4, bodyLength);
+        if (path.startsWith("/api/v2/applications/") || appServer)
+            seen.appRequests.push_back({ port, method, path, headerValue(head, "content-type"), body });
+        socket->write(httpAnswer(port, method, path, body));
         socket->disconnectFromHost();
+        if (path.startsWith("/api/v2/applications/") || appServer)
+            emit appRequestReceived();
     });
+}
+
+QByteArray FakeFrameTv::httpAnswer(quint16 port, const QByteArray& method, const QByteArray& path, const QByteArray&)
+{
+    if (state.httpAnswer)
+        return httpResponse(state.httpAnswer->first, state.httpAnswer->second);
+    if (port == appPort())
+        return appServerAnswer(method, path);
+    if (path.startsWith("/api/v2/applications/"))
+        return appAnswer(method, path);
+    if (method == "GET" && path == "/api/v2/") {
+        const nlohmann::json answer = {
+            { "device", state.device },
+            { "id", state.device.value("id", "") },
+            { "name", state.device.value("name", "") },
+            { "type", "Samsung SmartTV" },
+            { "uri", utf8(QStringLiteral("http://%1:%2/api/v2/").arg(host()).arg(plainPort())) },
+        };
+        return httpResponse(200, QByteArray::fromStdString(answer.dump()));
+    }
+    return httpResponse(404, R"({"error":"not found"})");
+}
+
+QByteArray FakeFrameTv::appAnswer(const QByteArray& method, const QByteArray& path)
+{
+    const QByteArray prefix = "/api/v2/applications/";
+    const QString id = QString::fromUtf8(QByteArray::fromPercentEncoding(path.mid(prefix.size())));
+    App* found = app(id);
+    if (!found)
+        return httpResponse(404, R"({"code":404,"message":"Not found error.","status":404})");
+    if (method == "GET") {
+        if (found->running && !found->visible && found->readsBeforeVisible-- <= 0)
+            found->visible = true;
+        nlohmann::json answer = { { "id", utf8(found->id) }, { "name", utf8(found->name) },
+            { "running", found->running }, { "visible", found->visible } };
+        if (found->version)
+            answer["version"] = utf8(*found->version);
+        return httpResponse(200, QByteArray::fromStdString(answer.dump()));
+    }
+    if (method == "POST") {
+        found->running = true;
+        found->visible = found->readsBeforeVisible <= 0;
+        return httpResponse(200, "true");
+    }
+    if (method == "DELETE") {
+        found->running = false;
+        found->visible = false;
+        return httpResponse(200, "true");
+    }
+    return httpResponse(501, {});
+}
+
+QByteArray FakeFrameTv::appServerAnswer(const QByteArray& method, const QByteArray& path)
+{
+    if (method != "POST" || !path.startsWith("/ws/apps/"))
+        return httpResponse(404, {});
+    const QByteArray prefix = "/ws/apps/";
+    const QString name = QString::fromUtf8(QByteArray::fromPercentEncoding(path.mid(prefix.size())));
+    for (App& known : state.apps) {
+        if (known.name == name || known.id == name) {
+            known.running = true;
+            known.visible = true;
+            return httpResponse(201, {});
+        }
+    }
+    return httpResponse(404, {});
 }
 
 // ---- the side socket

@@ -75,6 +75,18 @@ class FakeFrameTv : public QObject
 public:
     enum class Pairing { accept, refuse, ignore };
 
+    // One app of the TV, as its REST interface and remote channel tell of it.
+    struct App
+    {
+        QString id;
+        QString name;
+        bool running = false;
+        bool visible = false;
+        std::optional<QString> version = QStringLiteral("1.0.0");
+        // Status reads a launched app stays in the background, as while it starts.
+        int readsBeforeVisible = 0;
+    };
+
     struct Picture
     {
         QString contentId;
@@ -117,8 +129,13 @@ public:
         std::vector<Picture> pictures;
 
         nlohmann::json device;
-        std::optional<std::pair<int, QByteArray>> httpAnswer; // replaces the device information answer
+        std::optional<std::pair<int, QByteArray>> httpAnswer; // replaces every HTTP answer on both ports
         bool httpSilent = false;
+
+        // Installed apps; the Apple TV app and a few others at first.
+        std::vector<App> apps;
+        bool installedAppsAsText = true; // the inner "data" of "ed.installedApp.get" as JSON text
+        bool answersAppEvents = true; // false: "ed.apps.launch" and "ed.installedApp.get" go unanswered
     };
 
     // What clients did, in order.
@@ -135,6 +152,17 @@ public:
         std::vector<nlohmann::json> requests; // each art request's own fields
         std::vector<nlohmann::json> uploadHeaders; // side-socket upload headers
         std::vector<nlohmann::json> remoteMessages;
+        // Every key event of the remote channel as "<Cmd> <key>", for example "Click KEY_UP".
+        QStringList keys;
+        struct HttpRequest
+        {
+            quint16 port = 0;
+            QByteArray method;
+            QByteArray path; // as sent, still percent-encoded
+            QByteArray contentType;
+            QByteArray body;
+        };
+        std::vector<HttpRequest> appRequests; // REST app calls and app-server launches
         QStringList issuedTokens;
         int httpRequests = 0;
         int sideConnections = 0;
@@ -144,11 +172,16 @@ public:
     ~FakeFrameTv() override;
 
     // Listens on `address`, or on the first free 127.0.0.x from .2 on.
-    bool start(const QString& address = {}, quint16 securePort = 8002, quint16 plainPort = 8001);
+    bool start(
+        const QString& address = {}, quint16 securePort = 8002, quint16 plainPort = 8001, quint16 appPort = 8080);
     QString errorString() const { return m_error; }
     QString host() const { return m_address.toString(); }
     quint16 securePort() const;
     quint16 plainPort() const;
+    quint16 appPort() const;
+    App* app(const QString& id);
+    // The keys clicked on the remote channel, in order.
+    QStringList clickedKeys() const;
 
     QByteArray certificateFingerprint() const;
     // New connections get a new self-signed certificate, as after a reset.
@@ -183,6 +216,7 @@ signals:
     void artRequestReceived(const QString& request);
     void pictureAdded(const QString& contentId);
     void remoteMessageReceived();
+    void appRequestReceived();
 
 private:
     friend class ArtExchange;
@@ -198,15 +232,19 @@ private:
         QString imageDate;
     };
 
-    bool listenOn(const QHostAddress& address, quint16 securePort, quint16 plainPort);
+    bool listenOn(const QHostAddress& address, quint16 securePort, quint16 plainPort, quint16 appPort);
     void stopListening();
     void applyCertificate();
     void onChannel(QWebSocket* socket, bool secure);
     void onArtMessage(QWebSocket* socket, const QByteArray& bytes, bool binary);
-    void onRemoteMessage(const QString& text);
+    void onRemoteMessage(QWebSocket* socket, const QString& text);
+    void answerAppEvent(QWebSocket* socket, const QString& event, const nlohmann::json& data);
     void dispatch(ArtExchange exchange);
     void standardAnswer(const ArtExchange& exchange);
-    void onHttpConnection(QTcpSocket* socket);
+    void onHttpConnection(QTcpSocket* socket, bool appServer);
+    QByteArray httpAnswer(quint16 port, const QByteArray& method, const QByteArray& path, const QByteArray& body);
+    QByteArray appAnswer(const QByteArray& method, const QByteArray& path);
+    QByteArray appServerAnswer(const QByteArray& method, const QByteArray& path);
     void onSideConnection(QTcpSocket* socket);
     void sendThumbnails(QTcpSocket* socket, const Transfer& transfer);
     void receiveUpload(QTcpSocket* socket, const Transfer& transfer);
@@ -222,6 +260,7 @@ private:
     std::unique_ptr<QWebSocketServer> m_secureChannels;
     std::unique_ptr<QWebSocketServer> m_plainChannels;
     std::unique_ptr<QTcpServer> m_http;
+    std::unique_ptr<QTcpServer> m_appServer;
     std::unique_ptr<QTcpServer> m_side;
     std::unique_ptr<QSslServer> m_secureSide;
     std::vector<QPointer<QWebSocket>> m_artClients;

@@ -64,6 +64,7 @@ int main(int argc, char** argv)
     const QCommandLineOption securePort("secure-port", "Port of the secure channels (default 8002).", "port", "8002");
     const QCommandLineOption plainPort(
         "plain-port", "Port of device information and plain channels (default 8001).", "port", "8001");
+    const QCommandLineOption appPort("app-port", "Port of the app server (default 8080).", "port", "8080");
     const QCommandLineOption name("name", "The TV's name (default \"[TV] Fake Frame\").", "name");
     const QCommandLineOption apiVersion("api-version", "Art API version to report (default 4.3.4.0).", "version");
     const QCommandLineOption pairing(
@@ -75,8 +76,8 @@ int main(int argc, char** argv)
     const QCommandLineOption fail("fail", "Answer REQUEST with an error CODE (may be repeated).", "request:code");
     const QCommandLineOption drop("drop", "Drop the connection on REQUEST (may be repeated).", "request");
     const QCommandLineOption silent("silent", "Never answer REQUEST (may be repeated).", "request");
-    parser.addOptions({ address, securePort, plainPort, name, apiVersion, pairing, token, pictures, secured, delay,
-        fail, drop, silent });
+    parser.addOptions({ address, securePort, plainPort, appPort, name, apiVersion, pairing, token, pictures, secured,
+        delay, fail, drop, silent });
     parser.process(app);
 
     QTextStream out(stdout);
@@ -139,12 +140,12 @@ int main(int argc, char** argv)
         &tv, &FakeFrameTv::remoteMessageReceived, &tv, [&out] { out << "remote key received" << Qt::endl; });
 
     if (!tv.start(parser.value(address), quint16(parser.value(securePort).toUInt()),
-            quint16(parser.value(plainPort).toUInt()))) {
+            quint16(parser.value(plainPort).toUInt()), quint16(parser.value(appPort).toUInt()))) {
         err << "fake-frame-tv: " << tv.errorString() << "\n";
         return 1;
     }
     out << "Fake Frame TV at " << tv.host() << " (secure port " << tv.securePort() << ", plain port " << tv.plainPort()
-        << ")\n"
+        << ", app server port " << tv.appPort() << ")\n"
         << "certificate SHA-256 " << tv.certificateFingerprint().toHex(':') << "\n"
         << "Add a Frame TV with the address " << tv.host() << " in Korvel. Ctrl+C stops it." << Qt::endl;
     return app.exec();
