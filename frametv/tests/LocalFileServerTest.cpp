@@ -232,8 +232,9 @@ TEST_F(LocalFileServerTest, AnswersEveryRawRequestCorrectly)
         EXPECT_EQ(received.header("Connection"), "close");
         EXPECT_EQ(received.header("Content-Length").toLongLong(), row.length);
         EXPECT_EQ(received.body, content.mid(row.first, row.length));
-        if (row.status == 405)
+        if (row.status == 405) {
             EXPECT_EQ(received.header("Allow"), "GET, HEAD");
+        }
     }
     // Still serving.
     EXPECT_EQ(exchange(request("GET", path)).body, content);
