@@ -392,8 +392,9 @@ TEST_F(FramePowerTest, EveryWaitOnADrippingTVEndsWithinItsOverallLimit)
                 sinceDrip = 0ms;
                 const long before = clock->scheduledCount();
                 // A client still waiting to be let in reads the event and waits again.
-                if (tv.drip() > 0)
+                if (tv.drip() > 0) {
                     ASSERT_TRUE(runUntil([&] { return outcome->done || clock->scheduledCount() > before; }));
+                }
             }
         }
         ASSERT_TRUE(outcome->done) << "still waiting after 20 minutes";
