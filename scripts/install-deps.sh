@@ -11,7 +11,7 @@ packages=(
     qt6-positioning-dev qt6-webengine-dev libqt6svg6 libgl-dev
     qcoro-qt6-dev
     # data, calendars, crypto
-    libicu-dev nlohmann-json3-dev libssl-dev libplist-dev
+    libicu-dev nlohmann-json3-dev libssl-dev libplist-dev libxml2-dev
     # pictures and video
     libturbojpeg0-dev libjpeg62-turbo-dev libheif-dev libqrencode-dev
     libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
