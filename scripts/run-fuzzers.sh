@@ -9,7 +9,8 @@ build=${1:?build folder}
 seconds=${2:?seconds per target}
 parallel=${3:-3}
 root=$(cd "$(dirname "$0")/.." && pwd)
-targets=(WebSocketMessageFuzzer BinaryFrameFuzzer SideSocketHeaderFuzzer DeviceInfoFuzzer ArtRecordFuzzer KnownTvsFuzzer FileRequestFuzzer AppReplyFuzzer)
+targets=(WebSocketMessageFuzzer BinaryFrameFuzzer SideSocketHeaderFuzzer DeviceInfoFuzzer ArtRecordFuzzer KnownTvsFuzzer
+    FileRequestFuzzer AppReplyFuzzer FeedParserFuzzer)
 
 export QT_QPA_PLATFORM=offscreen
 # Qt keeps a few global objects for the life of the process; they are not the inputs' leaks.

@@ -112,6 +112,26 @@ xmlSAXHandler feedHandler()
     return handler;
 }
 
+// Encoding and input errors go to libxml2's per-thread generic channel, which
+// prints; silenced for the reading and restored after.
+class QuietGenericErrors
+{
+public:
+    QuietGenericErrors()
+        : m_function(xmlGenericError)
+        , m_context(xmlGenericErrorContext)
+    {
+        xmlSetGenericErrorFunc(nullptr, onMessage);
+    }
+    ~QuietGenericErrors() { xmlSetGenericErrorFunc(m_context, m_function); }
+    QuietGenericErrors(const QuietGenericErrors&) = delete;
+    QuietGenericErrors& operator=(const QuietGenericErrors&) = delete;
+
+private:
+    xmlGenericErrorFunc m_function;
+    void* m_context;
+};
+
 struct ContextFree
 {
     void operator()(xmlParserCtxtPtr context) const
@@ -129,6 +149,7 @@ FeedParser::Result FeedParser::parse(const QByteArray& document)
     FeedParser parser;
     // An honest document yields about its own size in text, a little more with entities.
     parser.m_budgetLeft = 4 * document.size() + 1024 * 1024;
+    const QuietGenericErrors quiet;
     xmlSAXHandler handler = feedHandler();
     std::unique_ptr<xmlParserCtxt, ContextFree> context(
         xmlCreatePushParserCtxt(&handler, nullptr, nullptr, 0, nullptr));
