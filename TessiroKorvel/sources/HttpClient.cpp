@@ -162,12 +162,15 @@ HttpError networkError(const QNetworkReply& reply, const HttpClient::Options& op
 // errors of their own, but a dropped or cut-off transfer must not pass as one.
 bool isWholeAnswer(const QNetworkReply& reply)
 {
-    if (reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull())
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isNull())
         return false;
     const int error = reply.error();
     return error == QNetworkReply::NoError
         || (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError)
-        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
+        || (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError)
+        || error == QNetworkReply::ProtocolInvalidOperationError // 400
+        || (error == QNetworkReply::ProxyAuthenticationRequiredError && status.toInt() == 407);
 }
 
 QCoro::Task<HttpClient::Response> transfer(
