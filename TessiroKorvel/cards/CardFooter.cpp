@@ -56,7 +56,9 @@ CardFooter CardFooter::forCard(const DashSnapshot& snapshot, CardKind kind, cons
     if (setup.countdowns)
         footer.countdowns = snapshot.countdownLines(calendar);
     footer.updated = setup.updated;
-    footer.weatherMark = weather && weather->fromApple;
+    // The provider that filled the weather is credited wherever it shows.
+    footer.weatherMark = weather != nullptr;
+    footer.weatherFromApple = weather && weather->fromApple;
     return footer;
 }
 
@@ -75,7 +77,7 @@ View CardFooter::body() const
                     p);
         View mark;
         if (footer.weatherMark)
-            mark = onPhotoShadow(AppleWeatherMark(26), p);
+            mark = onPhotoShadow(footer.weatherFromApple ? AppleWeatherMark(26) : OpenMeteoCredit(26), p);
         return HStack(VAlign::lastTextBaseline, std::nullopt,
             {
                 onPhotoShadow(CountdownTags(footer.countdowns, 1.35), p),
@@ -131,6 +133,18 @@ View AppleWeatherMark(double size)
             })
             .fixedSize()
             .tag("footer.mark");
+    });
+}
+
+View OpenMeteoCredit(double size)
+{
+    return EnvironmentReader([size](const Environment& env) {
+        const CardPalette& p = cardPalette(env);
+        return Text(QStringLiteral("Open-Meteo"))
+            .font(Font::system(size * p.zoom, Weight::medium))
+            .foreground(withOpacity(p.secondary, 0.85))
+            .fixedSize()
+            .tag("footer.credit");
     });
 }
 

@@ -32,13 +32,14 @@ namespace korvel {
 struct DashSnapshot;
 
 // The bottom strip of every basic card: countdown tags on the left, the update time and
-// the weather provider's mark on the right.
+// the credit of the weather's provider on the right.
 struct CardFooter
 {
     Moment now;
     std::vector<CountdownLine> countdowns;
     bool updated = false;
-    bool weatherMark = false;
+    bool weatherMark = false; // the card shows weather, so its provider is credited
+    bool weatherFromApple = false; // the system weather service's mark, else the forecast service's credit
 
     static CardFooter forCard(const DashSnapshot& snapshot, CardKind kind, const LocalCalendar& calendar);
     layout::View body() const;
@@ -48,5 +49,7 @@ struct CardFooter
 layout::View CountdownTags(const std::vector<CountdownLine>& lines, double scale);
 layout::View CountdownTag(const CountdownLine& line, double scale);
 layout::View AppleWeatherMark(double size);
+// The forecast service's credit, in the mark's place and style.
+layout::View OpenMeteoCredit(double size);
 
 } // namespace korvel

@@ -129,7 +129,7 @@ WeatherReport sampleWeather(const DashSettings& settings, Moment now, const Samp
     report.humidity = 48;
     report.sunrise = d.at(0, 7, 12);
     report.sunset = d.at(0, 18, 4);
-    report.fromApple = true;
+    report.fromApple = false; // the forecast service fills Korvel's weather, never the system's
     struct Day
     {
         int code;

@@ -330,7 +330,7 @@ TEST_F(CardLayoutTest, FooterShowsAtMostTwoCountdownsThatFit)
     EXPECT_EQ(bare.count("badge"), 0);
 }
 
-TEST_F(CardLayoutTest, WeatherMarkOnlyWithWeatherFromTheSystemService)
+TEST_F(CardLayoutTest, CreditsTheWeathersProviderWhereWeatherShows)
 {
     DashSnapshot s = sample();
     CardSetup noWeather;
@@ -338,12 +338,21 @@ TEST_F(CardLayoutTest, WeatherMarkOnlyWithWeatherFromTheSystemService)
     s.settings.cardSetups[QStringLiteral("weather")] = noWeather;
     s.settings.cardSetups[QStringLiteral("news")] = noWeather;
     // The weather card always counts its weather; other cards only with their option on.
+    // The sample's weather, like all of Korvel's, comes from the forecast service.
+    EXPECT_FALSE(s.weather->fromApple);
+    for (const CardKind kind : { CardKind::weather, CardKind::today }) {
+        const layout::LayoutResult card = layoutCard(kind, s);
+        EXPECT_EQ(card.count("footer.credit"), 1);
+        EXPECT_EQ(card.count("footer.mark"), 0);
+    }
+    const layout::LayoutResult news = layoutCard(CardKind::news, s);
+    EXPECT_EQ(news.count("footer.credit") + news.count("footer.mark"), 0);
+    // Only a report that says the system weather service filled it shows that service's mark.
+    s.weather->fromApple = true;
     EXPECT_EQ(layoutCard(CardKind::weather, s).count("footer.mark"), 1);
-    EXPECT_EQ(layoutCard(CardKind::news, s).count("footer.mark"), 0);
-    EXPECT_EQ(layoutCard(CardKind::today, s).count("footer.mark"), 1);
-    s.weather->fromApple = false;
-    EXPECT_EQ(layoutCard(CardKind::weather, s).count("footer.mark"), 0);
-    EXPECT_EQ(layoutCard(CardKind::today, s).count("footer.mark"), 0);
+    EXPECT_EQ(layoutCard(CardKind::weather, s).count("footer.credit"), 0);
+    s.weather.reset();
+    EXPECT_EQ(layoutCard(CardKind::weather, s).count("footer.credit"), 0);
 }
 
 TEST_F(CardLayoutTest, PhotoCardAlwaysLiesBehindItsPicture)
