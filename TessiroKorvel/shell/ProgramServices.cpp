@@ -14,6 +14,8 @@ ProgramServices::ProgramServices()
     , m_supportFolder(
           SupportFolder::inDataHome(QString::fromUtf8(m_testCopy ? testCopySupportFolderName : supportFolderName)))
     , m_tokens(std::make_shared<vantrel::Keychain>(m_secrets, QString::fromUtf8(tokenServiceName)))
+    , m_sources(std::make_shared<Sources>(
+          m_clock, LocalCalendar(), Sources::Services { .desktopId = QString::fromUtf8(desktopId) }))
 {
 }
 

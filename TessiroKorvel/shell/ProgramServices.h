@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TessiroKorvel/sources/Sources.h"
 #include "frametv/Keychain.h"
 #include "platform/Clock.h"
 #include "platform/KeyValueStore.h"
@@ -25,6 +26,8 @@ public:
     static constexpr const char* testCopySupportFolderName = "Tessiro Korvel-Sandbox";
     static constexpr const char* secretSchemaName = "com.orvantis.Tessiro.korvel.Secret";
     static constexpr const char* tokenServiceName = "com.orvantis.Tessiro.korvel.tv-token";
+    // The name under which the desktop's location service asks the user's consent.
+    static constexpr const char* desktopId = "korvel";
 
     // Reads the test-copy flag from the user defaults once; it holds for the whole run.
     ProgramServices();
@@ -38,6 +41,8 @@ public:
     const SupportFolder& supportFolder() const { return m_supportFolder; }
     // The Frame TV tokens, under the program's own service name.
     const std::shared_ptr<vantrel::Keychain>& tokens() const { return m_tokens; }
+    // The outside sources (weather, news, places, location) over one HTTP client.
+    const std::shared_ptr<Sources>& sources() const { return m_sources; }
 
 private:
     std::shared_ptr<KeyValueStore> m_defaults;
@@ -46,6 +51,7 @@ private:
     bool m_testCopy;
     SupportFolder m_supportFolder;
     std::shared_ptr<vantrel::Keychain> m_tokens;
+    std::shared_ptr<Sources> m_sources;
 };
 
 } // namespace korvel
