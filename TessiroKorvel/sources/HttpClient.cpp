@@ -5,6 +5,7 @@
 #include "platform/Async.h"
 #include "platform/Log.h"
 
+#include <QMetaEnum>
 #include <QNetworkAccessManager>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
@@ -153,8 +154,12 @@ HttpError networkError(const QNetworkReply& reply, const HttpClient::Options& op
     case QNetworkReply::InsecureRedirectError:
     case QNetworkReply::ProtocolUnknownError: // we ask only for http and https, so a redirect led there
         return HttpError(Kind::redirectRefused);
+    case QNetworkReply::ProtocolFailure:
+        return HttpError::other(QStringLiteral("the server didn't answer in HTTP"));
     default:
-        return HttpError::other(reply.errorString());
+        // Qt's own sentences name the address, which is the user's; its error name does not.
+        return HttpError::other(QStringLiteral("the request failed: ")
+            + QString::fromLatin1(QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply.error())));
     }
 }
 

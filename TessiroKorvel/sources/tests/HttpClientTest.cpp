@@ -155,8 +155,10 @@ TEST_F(HttpClientTest, NamesEachWayAConnectionFails)
     EXPECT_EQ(failure(QStringLiteral("/cut")).kind(), HttpError::Kind::connectionLost);
     server.route(QStringLiteral("/drop"), [](const HttpExchange& e) { e.drop(); });
     EXPECT_EQ(failure(QStringLiteral("/drop")).kind(), HttpError::Kind::connectionLost);
-    server.route(QStringLiteral("/garbage"), [](const HttpExchange& e) { e.raw("SSH-2.0-OpenSSH_9.2\r\n", true); });
-    EXPECT_NE(failure(QStringLiteral("/garbage")).description(), QString());
+    server.route(QStringLiteral("/garbage"),
+        [](const HttpExchange& e) { e.raw("SSH-2.0-OpenSSH_9.2\r\nProtocol mismatch.\r\n", false); });
+    // Qt gives up on a server that speaks another protocol by closing the connection.
+    EXPECT_EQ(failure(QStringLiteral("/garbage")).kind(), HttpError::Kind::connectionLost);
 
     QTcpServer closed;
     ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
