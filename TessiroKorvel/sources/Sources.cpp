@@ -1,5 +1,9 @@
 #include "TessiroKorvel/sources/Sources.h"
 
+#include "platform/AsyncErrors.h"
+
+#include <algorithm>
+
 namespace korvel {
 
 Sources::Sources(std::shared_ptr<Clock> clock, LocalCalendar calendar, Services services)
@@ -22,6 +26,39 @@ Sources::Sources(std::shared_ptr<Clock> clock, LocalCalendar calendar, Services 
 QCoro::Task<WeatherReport> Sources::weatherReport(WeatherPlace place, TempUnit unit)
 {
     return m_weather.report(std::move(place), unit);
+}
+
+QCoro::Task<Sources::SnapshotWeather> Sources::snapshotWeather(DashSettings settings, bool weatherCardDrawn)
+{
+    SnapshotWeather weather;
+    if (!settings.place) {
+        if (weatherCardDrawn)
+            weather.notes.push_back(QStringLiteral("No weather place chosen yet."));
+        co_return weather;
+    }
+    try {
+        weather.report = co_await m_weather.report(*settings.place, settings.tempUnit);
+    } catch (const Cancelled&) {
+        throw;
+    } catch (...) {
+        weather.notes.push_back(QStringLiteral("Weather: ") + NewsFeeds::problemText(std::current_exception()));
+    }
+    co_return weather;
+}
+
+QCoro::Task<Sources::SnapshotNews> Sources::snapshotNews(DashSettings settings)
+{
+    SnapshotNews news;
+    if (std::none_of(
+            settings.newsFeeds.begin(), settings.newsFeeds.end(), [](const NewsFeed& feed) { return feed.enabled; })) {
+        news.notes.push_back(QStringLiteral("No news feeds chosen yet (Easel \u203A News)."));
+        co_return news;
+    }
+    NewsFeeds::Merged merged = co_await m_news.headlines(settings.newsFeeds, std::max(settings.newsCount, 12));
+    news.headlines = std::move(merged.headlines);
+    for (const QString& note : merged.notes)
+        news.notes.push_back(note);
+    co_return news;
 }
 
 std::unique_ptr<LocationFinder> Sources::makeLocationFinder(QObject* parent) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TessiroKorvel/model/DashSettings.h"
 #include "TessiroKorvel/model/TempUnit.h"
 #include "TessiroKorvel/model/WeatherPlace.h"
 #include "TessiroKorvel/model/WeatherReport.h"
@@ -13,8 +14,11 @@
 #include "platform/LocalCalendar.h"
 
 #include <QObject>
+#include <QString>
 #include <QUrl>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -42,6 +46,25 @@ public:
     // exist here, so it comes straight from the forecast service; a failure is a
     // SourceFailure whose description follows "Weather: " in the snapshot's notes.
     QCoro::Task<WeatherReport> weatherReport(WeatherPlace place, TempUnit unit);
+
+    // What a dashboard snapshot takes of the weather and the news: what came,
+    // and the notes for what did not.
+    struct SnapshotWeather
+    {
+        std::optional<WeatherReport> report;
+        std::vector<QString> notes; // "Weather: the server took too long to answer"
+    };
+    struct SnapshotNews
+    {
+        std::vector<Headline> headlines;
+        std::vector<QString> notes; // one per feed that failed, or the one for no feeds
+    };
+    // The weather at the settings' place, whenever one is chosen; without a place,
+    // the note that asks for one when the weather card is drawn.
+    QCoro::Task<SnapshotWeather> snapshotWeather(DashSettings settings, bool weatherCardDrawn);
+    // The headlines of the settings' feeds: at least 12, so the cards have some to
+    // choose from, or the settings' count when it is larger.
+    QCoro::Task<SnapshotNews> snapshotNews(DashSettings settings);
 
     const std::shared_ptr<HttpClient>& http() const { return m_http; }
     NewsFeeds& news() { return m_news; }

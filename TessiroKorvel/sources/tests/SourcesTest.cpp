@@ -46,3 +46,74 @@ TEST(SourcesTest, EverySourceSharesOneClientAndItsLimitPerHost)
 }
 
 } // namespace
+
+namespace {
+
+class SnapshotSourcesTest : public ::testing::Test
+{
+protected:
+    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
+    TestHttpServer server;
+    Sources sources { clock, LocalCalendar(QStringLiteral("UTC"), QStringLiteral("en_US")),
+        Sources::Services { server.url(), Geocoder::Services { server.url(), server.url(), QStringLiteral("en") } },
+        HttpClient::Options { 4, 10, [] { return false; } }, [](QObject*) { return nullptr; } };
+
+    NewsFeed feed(const QString& path, bool enabled = true) const
+    {
+        return NewsFeed { QUuid::createUuid(), path.mid(1), server.url(path).toString(), enabled };
+    }
+};
+
+} // namespace
+
+TEST_F(SnapshotSourcesTest, NotesWhatTheWeatherLacks)
+{
+    DashSettings settings;
+    // Without a place nothing is asked; the note only when the weather card is drawn.
+    EXPECT_EQ(runTask(sources.snapshotWeather(settings, true)).notes,
+        std::vector<QString> { QStringLiteral("No weather place chosen yet.") });
+    EXPECT_TRUE(runTask(sources.snapshotWeather(settings, false)).notes.empty());
+    EXPECT_TRUE(server.requests().empty());
+
+    settings.setPlace(WeatherPlace { QStringLiteral("Here"), QString(), 1, 2 });
+    server.serve(QStringLiteral("/v1/forecast"), 503, "busy");
+    const Sources::SnapshotWeather failed = runTask(sources.snapshotWeather(settings, false));
+    EXPECT_FALSE(failed.report);
+    EXPECT_EQ(failed.notes, std::vector<QString> { QStringLiteral("Weather: weather service: HTTP 503") });
+
+    server.serve(QStringLiteral("/v1/forecast"), 200, forecast, "application/json");
+    const Sources::SnapshotWeather fetched = runTask(sources.snapshotWeather(settings, true));
+    ASSERT_TRUE(fetched.report);
+    EXPECT_EQ(fetched.report->placeName, QStringLiteral("Here"));
+    EXPECT_TRUE(fetched.notes.empty());
+}
+
+TEST_F(SnapshotSourcesTest, TakesAtLeastTwelveHeadlinesAndNotesFailedFeeds)
+{
+    QByteArray document = "<rss version=\"2.0\"><channel><title>Many</title>";
+    for (int i = 0; i < 30; ++i)
+        document += "<item><title>Story " + QByteArray::number(i) + "</title></item>";
+    server.serve(QStringLiteral("/many"), 200, document + "</channel></rss>");
+    server.serve(QStringLiteral("/gone"), 404, "");
+
+    DashSettings settings;
+    settings.newsFeeds = { feed(QStringLiteral("/off"), false) };
+    EXPECT_EQ(runTask(sources.snapshotNews(settings)).notes,
+        std::vector<QString> { QStringLiteral("No news feeds chosen yet (Easel \u203A News).") });
+    EXPECT_EQ(server.requestCount(QStringLiteral("/off")), 0);
+
+    settings.newsFeeds = { feed(QStringLiteral("/gone")), feed(QStringLiteral("/many")) };
+    struct Row
+    {
+        int newsCount;
+        std::size_t headlines;
+    };
+    for (const Row row : { Row { 6, 12 }, Row { 20, 20 } }) {
+        SCOPED_TRACE(row.newsCount);
+        settings.newsCount = row.newsCount;
+        const Sources::SnapshotNews news = runTask(sources.snapshotNews(settings));
+        EXPECT_EQ(news.headlines.size(), row.headlines);
+        EXPECT_EQ(
+            news.notes, std::vector<QString> { QStringLiteral("News: gone didn't load (the server answered 404).") });
+    }
+}
