@@ -74,7 +74,7 @@ widgets_path() {
     done
 }
 
-for target in korvel_platform korvel_imaging frametv hap korvel_model korvel_cards korvel_app korvel_frame korvel_sources korvel_cli; do
+for target in korvel_platform korvel_imaging frametv hap korvel_model korvel_cards korvel_app korvel_frame korvel_sources korvel_source_commands korvel_cli; do
     chain=$(widgets_path "$target")
     if [ -n "$chain" ]; then
         printf '%s links Qt Widgets, which it must not: %s\n\n' "$target" "$chain" >&2
