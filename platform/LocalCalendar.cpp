@@ -238,6 +238,16 @@ std::optional<Moment> LocalCalendar::addingDays(Moment moment, int days) const
     return Impl::timeOf(*calendar);
 }
 
+std::optional<Moment> LocalCalendar::addingMonths(Moment moment, int months) const
+{
+    const auto calendar = d->at(moment);
+    UErrorCode status = U_ZERO_ERROR;
+    calendar->add(UCAL_MONTH, months, status);
+    if (U_FAILURE(status))
+        return std::nullopt;
+    return Impl::timeOf(*calendar);
+}
+
 std::optional<Moment> LocalCalendar::settingTime(Moment day, int hour, int minute, int second) const
 {
     if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
@@ -289,18 +299,42 @@ QString LocalCalendar::formatPattern(Moment moment, const QString& pattern) cons
     return d->format(moment, pattern, false);
 }
 
-QStringList LocalCalendar::shortWeekdayNames() const
+namespace {
+
+QStringList weekdaySymbols(
+    const icu::Locale& locale, icu::DateFormatSymbols::DtContextType context, icu::DateFormatSymbols::DtWidthType width)
 {
     UErrorCode status = U_ZERO_ERROR;
-    icu::DateFormatSymbols symbols(d->locale, status);
+    icu::DateFormatSymbols symbols(locale, status);
     int32_t count = 0;
-    const icu::UnicodeString* names
-        = symbols.getWeekdays(count, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::ABBREVIATED);
+    const icu::UnicodeString* names = symbols.getWeekdays(count, context, width);
     QStringList out;
     // ICU's array is indexed by UCAL_SUNDAY (1) … UCAL_SATURDAY (7); entry 0 is empty.
     for (int i = UCAL_SUNDAY; i <= UCAL_SATURDAY && i < count; ++i)
         out << fromIcu(names[i]);
     return out;
+}
+
+} // namespace
+
+QStringList LocalCalendar::shortWeekdayNames() const
+{
+    return weekdaySymbols(d->locale, icu::DateFormatSymbols::FORMAT, icu::DateFormatSymbols::ABBREVIATED);
+}
+
+QStringList LocalCalendar::standaloneShortWeekdayNames() const
+{
+    return weekdaySymbols(d->locale, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::ABBREVIATED);
+}
+
+QStringList LocalCalendar::narrowWeekdayNames() const
+{
+    return weekdaySymbols(d->locale, icu::DateFormatSymbols::STANDALONE, icu::DateFormatSymbols::NARROW);
+}
+
+int LocalCalendar::firstWeekday() const
+{
+    return int(d->prototype->getFirstDayOfWeek());
 }
 
 LocalCalendar::Measurement LocalCalendar::measurementSystem() const

@@ -48,6 +48,8 @@ public:
     bool isSameDay(Moment a, Moment b) const;
     // The same wall time `days` calendar days later (earlier when negative).
     std::optional<Moment> addingDays(Moment moment, int days) const;
+    // The same day and wall time `months` months later, the day cut to the month's length.
+    std::optional<Moment> addingMonths(Moment moment, int months) const;
     // hour:minute:second on the calendar day of `day`.
     std::optional<Moment> settingTime(Moment day, int hour, int minute, int second = 0) const;
     // A calendar date at a wall time (month 1 to 12).
@@ -67,6 +69,13 @@ public:
     QString formatPattern(Moment moment, const QString& pattern) const;
     // Seven short weekday names, Sunday first ("Sun" … "Sat" in English).
     QStringList shortWeekdayNames() const;
+    // The same names as they stand alone, as in a calendar's column heads.
+    QStringList standaloneShortWeekdayNames() const;
+    // The one-letter names of a day column ("S", "M", "T" … in English), Sunday first;
+    // some languages need more than the name's first letter to tell the days apart.
+    QStringList narrowWeekdayNames() const;
+    // The locale's first day of the week, 1 = Sunday … 7 = Saturday.
+    int firstWeekday() const;
     // The locale's measurement system (the UK's counts apart from the US's).
     Measurement measurementSystem() const;
 

@@ -227,7 +227,8 @@ Upcoming upcoming(const DashSnapshot& snapshot, int days, int maxRows, const Loc
 
 QString todoDueLabel(Moment due, bool dueHasTime, Moment now, const LocalCalendar& calendar)
 {
-    const int d = calendar.wholeDaysBetween(calendar.startOfDay(now), calendar.startOfDay(due));
+    // Dates, not 24-hour spans: a day whose midnight was skipped is shorter.
+    const int d = calendar.daysBetweenDates(now, due);
     if (d < 0)
         return QStringLiteral("Overdue");
     if (d == 0)

@@ -22,6 +22,9 @@ layout::View onPhotoShadow(const layout::View& view, const CardPalette& p);
 // `view` stretched to all the width it is offered, placed by `alignment`.
 layout::View fullWidth(const layout::View& view, layout::Alignment alignment);
 
+// `text` without the spaces and tabs at either end (other white space stays).
+QString trimmedOfSpacesAndTabs(const QString& text);
+
 // The calendar a drawing pass formats its dates with, handed down the tree.
 const LocalCalendar& cardCalendar(const layout::Environment& env);
 

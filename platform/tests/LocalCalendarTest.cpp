@@ -1,6 +1,8 @@
 #include "platform/LocalCalendar.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
+#include <tuple>
 
 using namespace korvel;
 
@@ -81,6 +83,32 @@ TEST(LocalCalendarTest, ReadsPartsAndWeekdaysSundayFirst)
     EXPECT_EQ(calendar.shortWeekdayNames(), QStringList({ "Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat" }));
     EXPECT_EQ(LocalCalendar(QStringLiteral("UTC"), QStringLiteral("de_DE")).shortWeekdayNames().first(),
         QStringLiteral("So."));
+}
+
+TEST(LocalCalendarTest, WeekStartsAndNarrowNamesFollowTheLocale)
+{
+    const LocalCalendar us(QStringLiteral("UTC"), QStringLiteral("en_US"));
+    const LocalCalendar german(QStringLiteral("UTC"), QStringLiteral("de_DE"));
+    EXPECT_EQ(us.firstWeekday(), 1);
+    EXPECT_EQ(german.firstWeekday(), 2);
+    EXPECT_EQ(us.narrowWeekdayNames(), QStringList({ "S", "M", "T", "W", "T", "F", "S" }));
+    EXPECT_EQ(german.standaloneShortWeekdayNames().at(1), QStringLiteral("Mo"));
+    // Where every weekday's name begins alike, the narrow names still tell them apart.
+    const QStringList chinese = LocalCalendar(QStringLiteral("UTC"), QStringLiteral("zh_CN")).narrowWeekdayNames();
+    ASSERT_EQ(chinese.size(), 7);
+    EXPECT_EQ(QSet<QString>(chinese.begin(), chinese.end()).size(), 7);
+}
+
+TEST(LocalCalendarTest, AddingMonthsCutsTheDayToTheMonth)
+{
+    const LocalCalendar calendar(QStringLiteral("America/New_York"), QStringLiteral("en_US"));
+    const auto parts = [&](std::optional<Moment> m) {
+        const auto p = calendar.parts(*m);
+        return std::tuple(p.year, p.month, p.day, p.hour);
+    };
+    EXPECT_EQ(parts(calendar.addingMonths(*calendar.date(2028, 1, 31, 9), 1)), std::tuple(2028, 2, 29, 9));
+    EXPECT_EQ(parts(calendar.addingMonths(*calendar.date(2026, 3, 1), -1)), std::tuple(2026, 2, 1, 0));
+    EXPECT_EQ(parts(calendar.addingMonths(*calendar.date(2026, 11, 1), 2)), std::tuple(2027, 1, 1, 0));
 }
 
 TEST(LocalCalendarTest, FormatsWithTheLocalesOwnPatterns)

@@ -267,4 +267,10 @@ TEST_F(AgendaTest, DueLabelsCountCalendarDays)
         SCOPED_TRACE(row.name);
         EXPECT_EQ(Agenda::todoDueLabel(row.due, row.hasTime, now, calendar), row.expected);
     }
+    // Santiago skips midnight on 6 September: that day starts at 01:00, under 24 hours
+    // before the next, which is still the next date.
+    const LocalCalendar santiago(QStringLiteral("America/Santiago"), QStringLiteral("en_US"));
+    const Moment sunday = *santiago.date(2026, 9, 6, 10);
+    EXPECT_EQ(Agenda::todoDueLabel(*santiago.date(2026, 9, 7), false, sunday, santiago), "Tomorrow");
+    EXPECT_EQ(Agenda::todoDueLabel(*santiago.date(2026, 9, 5, 12), true, sunday, santiago), "Overdue");
 }
