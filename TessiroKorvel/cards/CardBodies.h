@@ -13,6 +13,10 @@ layout::View WeatherCard(const CardContext& card);
 layout::View PhotoCard(const CardContext& card);
 layout::View TodoCard(const CardContext& card);
 layout::View NewsCard(const CardContext& card);
+// The month as a grid of week rows with the events as bars, beside the nights away.
+layout::View MonthCard(const CardContext& card);
+// The stays away from home in the next three months, at most `maxRows` lines of them.
+layout::View NightsAwayList(const CardContext& card, int maxRows);
 
 // The outer margins of a basic card's column: 120 at the sides and 100 on top, 84 all
 // round when compact, the bottom 0.6 × the top; they do not scale.

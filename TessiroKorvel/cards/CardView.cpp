@@ -48,7 +48,8 @@ std::optional<View> basicCard(const CardContext& card)
         return NewsCard(card);
     if (kind == CardKind::photo)
         return PhotoCard(card);
-    // The month card's body has a view of its own, not drawn here.
+    if (kind == CardKind::month)
+        return MonthCard(card);
     return std::nullopt;
 }
 
@@ -74,9 +75,6 @@ std::optional<CardScene> cardScene(CardKind kind, const DashSnapshot& snapshot, 
     if (kind.isPicture() || kind.isWeb())
         return CardScene { PlainPicture(backgroundFor(snapshot, kind)), schemeOf(look) };
 
-    // A basic kind; the month card's body is not drawn here.
-    if (kind == CardKind::month)
-        return std::nullopt;
     const auto data = std::make_shared<const DashSnapshot>(snapshot);
     const CardContent content = [](const CardContext& card) { return basicCard(card).value_or(Empty()); };
     if (look.finish == Finish::mat) {

@@ -23,8 +23,8 @@ struct CardScene
 };
 
 // Any card: a plain picture, a basic card in its frame (and mat), or a deck position drawn
-// as one of those. None for the kinds whose views are not drawn here yet (the month card
-// and the all-in-one cards).
+// as one of those. None for the kinds whose views are not drawn here yet (the all-in-one
+// cards).
 std::optional<CardScene> cardScene(CardKind kind, const DashSnapshot& snapshot, const LocalCalendar& calendar);
 // The view of `cardScene`.
 std::optional<layout::View> CardView(CardKind kind, const DashSnapshot& snapshot, const LocalCalendar& calendar);

@@ -7,8 +7,8 @@ using namespace korvel::testing;
 
 namespace {
 
-const CardKind basicKinds[]
-    = { CardKind::today, CardKind::todo, CardKind::week, CardKind::weather, CardKind::news, CardKind::photo };
+const CardKind basicKinds[] = { CardKind::today, CardKind::todo, CardKind::week, CardKind::weather, CardKind::news,
+    CardKind::photo, CardKind::month };
 
 class CardFitTest : public ::testing::TestWithParam<CardType::Case>, protected CardsFixture
 {
@@ -60,9 +60,13 @@ TEST_P(CardFitTest, FullestCardsStayInsideTheirMargins)
                 const bool matted = look.finish == Finish::mat;
                 const bool compact = alongside && kind != CardKind::photo;
                 const QRectF content(compact ? 720 : 0, matted ? 28 : 0, compact ? 1200 : 1920, matted ? 1024 : 1080);
-                const double top = compact ? 84 : 100;
+                const double base = compact ? 84 : 100;
                 const double side = compact ? 84 : 120;
-                const QRectF inside = content.adjusted(side, top, -side, -top * 0.6);
+                // The month card keeps narrower bands above and below its grid.
+                const bool month = kind == CardKind::month;
+                const double top = base * (month ? 0.8 : 1);
+                const double bottom = base * (month ? 0.55 : 0.6);
+                const QRectF inside = content.adjusted(side, top, -side, -bottom);
                 ASSERT_EQ(result.count("footer"), 1);
                 EXPECT_LE(result.frame("footer")->bottom(), inside.bottom() + 0.5)
                     << name << ": the footer ends " << result.frame("footer")->bottom() - inside.bottom()

@@ -116,8 +116,8 @@ TEST_F(CardViewTest, PictureKindsFillABlackCard)
     for (QPoint at : { QPoint(1, 1), QPoint(240, 135), QPoint(478, 268) })
         EXPECT_EQ(filled->pixel(at), qRgb(0, 255, 0));
 
-    // The month card has a view of its own; it gives no card yet.
-    EXPECT_FALSE(renderCard(CardKind::month, s, calendar).has_value());
+    // The month card is drawn in its frame like the other basic cards.
+    EXPECT_TRUE(renderCard(CardKind::month, s, calendar).has_value());
 }
 
 TEST_F(CardViewTest, PreviewDrawsTheSameViewAtAnyWidth)

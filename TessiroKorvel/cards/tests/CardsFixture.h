@@ -105,9 +105,9 @@ public:
             return out;
         }();
         size_t i = 0;
-        for (CardKind kind :
-            { CardKind::today, CardKind::todo, CardKind::week, CardKind::weather, CardKind::news, CardKind::photo })
-            s.backgrounds[kind] = pictures[i++];
+        for (CardKind kind : { CardKind::today, CardKind::todo, CardKind::week, CardKind::weather, CardKind::news,
+                 CardKind::photo, CardKind::month })
+            s.backgrounds[kind] = pictures[i++ % pictures.size()];
     }
 
     static bool hasText(const layout::LayoutResult& result, const QString& text)

@@ -17,8 +17,8 @@ using namespace korvel::testing;
 
 namespace {
 
-const CardKind basicKinds[]
-    = { CardKind::today, CardKind::todo, CardKind::week, CardKind::weather, CardKind::news, CardKind::photo };
+const CardKind basicKinds[] = { CardKind::today, CardKind::todo, CardKind::week, CardKind::weather, CardKind::news,
+    CardKind::photo, CardKind::month };
 
 // Writes what a test drew into the folder KORVEL_CARD_OUT names, to look at; nothing without it.
 void keep(const QString& name, const QByteArray& bytes)
@@ -125,4 +125,75 @@ TEST_F(CardsJpegTest, EveryBasicCardIsAFullSizeJpegUnderTheCap)
         EXPECT_EQ(QImageReader(&buffer, "jpeg").size(), QSize(3840, 2160));
         keep(evening.name + QLatin1Char('-') + kind.rawValueString() + QStringLiteral(".jpg"), card->jpeg);
     }
+}
+
+namespace {
+
+// August 2026 takes six weeks; a holiday runs past both ends of the month and four
+// people are away on overlapping nights.
+DashSnapshot busyAugust(const CardsFixture& f, bool detailed)
+{
+    const LocalCalendar& cal = f.calendar;
+    DashSnapshot s = f.sample();
+    s.now = *cal.date(2026, 8, 12, 10);
+    s.events.clear();
+    const auto event = [&](const char* id, const char* title, Moment start, Moment end, bool allDay, const char* color,
+                           const char* category, const char* calendar) {
+        DashEvent e;
+        e.id = QString::fromLatin1(id);
+        e.title = QString::fromUtf8(title);
+        e.start = start;
+        e.end = end;
+        e.isAllDay = allDay;
+        e.colorHex = QString::fromLatin1(color);
+        e.category = QString::fromLatin1(category);
+        e.calendar = QString::fromLatin1(calendar);
+        e.location = QStringLiteral("Pine Ridge");
+        return e;
+    };
+    const auto day = [&](int month, int d, int hour = 0) { return *cal.date(2026, month, d, hour); };
+    s.monthEvents = {
+        event("trip", "Grandparents visit", day(7, 25), day(9, 6), true, "#8E5B8C", "", "Family"),
+        event("camp1", "Nora at summer camp", day(8, 9), day(8, 15), true, "#3F7D45", "summer camp", "Nora"),
+        event("camp2", "Eli scout campout", day(8, 13, 17), day(8, 16, 12), false, "#E0544C", "campout", "Eli"),
+        event("work", "Dad's conference trip", day(8, 12, 7), day(8, 14, 21), false, "#4A7FB5", "overnight", "Work"),
+        event("mom", "Mom's hiking trek", day(8, 14, 6), day(8, 17, 18), false, "#D3A13F", "trek", "Mom"),
+        event("fair", "County fair", day(8, 19), day(8, 24), true, "#C46B45", "", "Family"),
+        event("school", "First day of school", day(8, 31, 8), day(8, 31, 15), false, "#5F8DA8", "", "School"),
+        event("dentist", "Dentist", day(8, 12, 9), day(8, 12, 10), false, "#5F8DA8", "", "Family"),
+        event("piano", "Piano lesson", day(8, 12, 16), day(8, 12, 17), false, "#8EA585", "", "Nora"),
+    };
+    CardSetup setup;
+    setup.detailed = detailed;
+    s.settings.cardSetups.insert_or_assign(QStringLiteral("month"), setup);
+    return s;
+}
+
+} // namespace
+
+// The month card in a six-week month with long events and overlapping nights away, plain
+// and detailed, at the regular and big sizes.
+TEST_F(CardsJpegTest, BusyMonthIsAFullSizeJpegUnderTheCap)
+{
+    for (bool detailed : { false, true })
+        for (CardSize size : { CardSize::regular, CardSize::big }) {
+            DashSnapshot s = busyAugust(*this, detailed);
+            s.settings.look.size = size;
+            const QString name = QStringLiteral("month-august") + (detailed ? QStringLiteral("-detailed") : QString())
+                + QLatin1Char('-') + CardSize(size).rawValueString();
+            SCOPED_TRACE(name.toStdString());
+            const layout::LayoutResult layout = layoutCard(CardKind::month, s);
+            EXPECT_EQ(layout.count("nights.row"), detailed ? 0 : 4);
+            EXPECT_EQ(layout.count("month.legend"), detailed ? 1 : 0);
+            const std::optional<RenderedCard> card = renderCard(CardKind::month, s, calendar);
+            ASSERT_TRUE(card.has_value());
+            EXPECT_LE(card->jpeg.size(), maxCardJPEGBytes);
+            keep(name + QStringLiteral(".jpg"), card->jpeg);
+            if (!qEnvironmentVariableIsEmpty("KORVEL_CARD_OUT")) {
+                QBuffer png;
+                png.open(QIODevice::WriteOnly);
+                card->image.scaled(1920, 1080, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(&png, "PNG");
+                keep(name + QStringLiteral(".png"), png.data());
+            }
+        }
 }
