@@ -2,6 +2,7 @@
 
 #include "TessiroKorvel/cards/CardBodies.h"
 #include "TessiroKorvel/cards/CardContext.h"
+#include "TessiroKorvel/cards/GlanceCard.h"
 #include "TessiroKorvel/model/DashSnapshot.h"
 
 namespace korvel {
@@ -69,7 +70,12 @@ std::optional<CardScene> cardScene(CardKind kind, const DashSnapshot& snapshot, 
             if (card->style == GlanceStyle::picture)
                 return cardScene(CardKind::photo, snapshot.adaptedForDeckCard(CardKind::photo, kind, *card), calendar);
         }
-        return std::nullopt; // the all-in-one card draws itself
+        std::vector<QImage> pictures;
+        if (const auto it = snapshot.collages.find(kind); it != snapshot.collages.end())
+            pictures = it->second;
+        return CardScene { GlanceCard(std::make_shared<const DashSnapshot>(snapshot), int(i),
+                               backgroundFor(snapshot, kind), std::move(pictures), calendar),
+            schemeOf(snapshot.lookForCard(kind, calendar)) };
     }
     const CardLook look = snapshot.lookForCard(kind, calendar);
     if (kind.isPicture() || kind.isWeb())

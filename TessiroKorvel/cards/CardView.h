@@ -22,9 +22,8 @@ struct CardScene
     layout::ColorScheme scheme = layout::ColorScheme::light;
 };
 
-// Any card: a plain picture, a basic card in its frame (and mat), or a deck position drawn
-// as one of those. None for the kinds whose views are not drawn here yet (the all-in-one
-// cards).
+// Any card: a plain picture, a basic card in its frame (and mat), a deck position drawn as
+// one of those, or an all-in-one card. None for a kind that is not drawn.
 std::optional<CardScene> cardScene(CardKind kind, const DashSnapshot& snapshot, const LocalCalendar& calendar);
 // The view of `cardScene`.
 std::optional<layout::View> CardView(CardKind kind, const DashSnapshot& snapshot, const LocalCalendar& calendar);

@@ -2,6 +2,7 @@
 // after another against all cards at once.
 
 #include "TessiroKorvel/cards/CardRenderer.h"
+#include "TessiroKorvel/cards/Mosaic.h"
 #include "TessiroKorvel/model/DashSnapshot.h"
 #include "TessiroKorvel/model/DeckCard.h"
 #include "TessiroKorvel/model/SamplePicture.h"
@@ -46,11 +47,42 @@ const DashSnapshot& sample()
     return snapshot;
 }
 
+// The glance styles, one deck card each at the positions of `glanceStyles`, every card with
+// its picture and a collage.
+const std::vector<GlanceStyle>& glanceStyles()
+{
+    static const std::vector<GlanceStyle> styles { GlanceStyle::frosted, GlanceStyle::paper, GlanceStyle::photo,
+        GlanceStyle::full, GlanceStyle::alongside, GlanceStyle::grid, GlanceStyle::wall };
+    return styles;
+}
+
+const DashSnapshot& glanceSample()
+{
+    static const DashSnapshot snapshot = [] {
+        DashSnapshot s = sample();
+        s.settings.deck.clear();
+        for (size_t i = 0; i < glanceStyles().size(); ++i) {
+            DeckCard card;
+            card.style = glanceStyles()[i];
+            card.face.slotList = { Complication::comingUp, Complication::todo, Complication::month };
+            s.settings.deck.push_back(card);
+            const CardKind kind = CardKind::glanceKinds()[i];
+            if (std::optional<QImage> picture = drawSamplePicture(int(i), false))
+                s.backgrounds[kind] = *picture;
+            for (int seed = 0; seed < 5; ++seed)
+                if (std::optional<QImage> picture = drawSamplePicture(seed, seed % 2 == 1))
+                    s.collages[kind].push_back(*picture);
+        }
+        return s;
+    }();
+    return snapshot;
+}
+
 // A whole card (layout, paint, upscale, ladder) against the JPEG ladder alone on the
 // same bitmap, timed in the same run.
-void BM_CardAgainstItsJpeg(benchmark::State& state, CardKind kind)
+void BM_CardAgainstItsJpeg(benchmark::State& state, CardKind kind, const DashSnapshot* data)
 {
-    const DashSnapshot& snapshot = sample();
+    const DashSnapshot& snapshot = *data;
     double cardSeconds = 0;
     double jpegSeconds = 0;
     for (auto _ : state) {
@@ -134,20 +166,37 @@ void BM_StarterDeckSerialAgainstParallel(benchmark::State& state)
     state.counters["target"] = 0.7 * double(std::min<size_t>({ size_t(cores), size_t(6), kinds.size() }));
 }
 
+// The mosaic's whole search: six pictures of mixed shapes, 13,037 candidates.
+void BM_MosaicLayout(benchmark::State& state)
+{
+    const std::vector<double> aspects { 1.5, 0.75, 1.78, 0.56, 1.33, 1.0 };
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Mosaic::layout(aspects, 1028, 1008, 16));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    for (CardKind kind :
-        { CardKind::today, CardKind::todo, CardKind::week, CardKind::weather, CardKind::news, CardKind::photo }) {
-        benchmark::RegisterBenchmark(
-            ("CardAgainstItsJpeg/" + kind.rawValueString()).toStdString().c_str(), BM_CardAgainstItsJpeg, kind)
+    for (CardKind kind : { CardKind::today, CardKind::todo, CardKind::week, CardKind::weather, CardKind::news,
+             CardKind::photo, CardKind::month }) {
+        benchmark::RegisterBenchmark(("CardAgainstItsJpeg/" + kind.rawValueString()).toStdString().c_str(),
+            BM_CardAgainstItsJpeg, kind, &sample())
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->MinTime(2.0);
     }
+    for (size_t i = 0; i < glanceStyles().size(); ++i) {
+        benchmark::RegisterBenchmark(
+            ("CardAgainstItsJpeg/glance-" + glanceStyles()[i].rawValueString()).toStdString().c_str(),
+            BM_CardAgainstItsJpeg, CardKind::glanceKinds()[i], &glanceSample())
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond)
+            ->MinTime(2.0);
+    }
+    benchmark::RegisterBenchmark("MosaicLayout", BM_MosaicLayout)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("StarterDeckSerialAgainstParallel", BM_StarterDeckSerialAgainstParallel)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)

@@ -87,3 +87,79 @@ INSTANTIATE_TEST_SUITE_P(Types, CardFitTest,
     [](const ::testing::TestParamInfo<CardType::Case>& info) {
         return CardType(info.param).rawValueString().toStdString();
     });
+
+namespace {
+
+class GlanceFitTest : public ::testing::TestWithParam<CardType::Case>, protected CardsFixture
+{
+};
+
+} // namespace
+
+// The fullest all-in-one card in this type, at the regular and big sizes and in each of its
+// layouts, keeps every line of text inside its panel's padding.
+TEST_P(GlanceFitTest, FullestPanelsStayInsideTheirPadding)
+{
+    using C = Complication;
+    const CardType type = GetParam();
+    struct Layout
+    {
+        GlanceStyle style;
+        int variant;
+        QRectF content; // the panel's content area on the card
+    };
+    const Layout layouts[] = {
+        { GlanceStyle::frosted, 0, QRectF(104, 98, 736, 884) },
+        { GlanceStyle::frosted, 1, QRectF(1080, 98, 736, 884) },
+        { GlanceStyle::full, 2, QRectF(100, 78, 1720, 938) },
+        { GlanceStyle::alongside, 3, QRectF(790, 60, 1060, 960) },
+    };
+    const std::vector<std::vector<Complication>> faces {
+        { C::today, C::todo, C::news, C::countdowns },
+        { C::comingUp, C::month },
+        { C::week, C::forecast, C::todo },
+    };
+    DashSnapshot full = fullest();
+    addPictures(full);
+    for (CardKind kind : CardKind::glanceKinds())
+        full.backgrounds[kind] = full.backgrounds[CardKind::today];
+    for (CardSize size : { CardSize::regular, CardSize::big })
+        for (const std::vector<Complication>& slotList : faces) {
+            DashSnapshot s = full;
+            s.settings.look.type = type;
+            s.settings.look.size = size;
+            s.settings.deck.clear();
+            for (const Layout& layout : layouts) {
+                DeckCard card;
+                card.style = layout.style;
+                card.face.slotList = slotList;
+                card.face.corner = C::weather;
+                card.face.footLeft = C::countdown;
+                card.face.footRight = C::updated;
+                s.settings.deck.push_back(card);
+            }
+            for (const Layout& layout : layouts) {
+                const CardKind kind = CardKind::glanceKinds()[size_t(layout.variant)];
+                const std::string name = GlanceStyle(layout.style).rawValueString().toStdString() + " "
+                    + kind.rawValueString().toStdString() + " " + CardSize(size).rawValueString().toStdString() + " "
+                    + C(slotList.front()).rawValueString().toStdString();
+                SCOPED_TRACE(name);
+                const layout::LayoutResult result = layoutCard(kind, s);
+                ASSERT_EQ(result.count("glance.panel"), 1);
+                ASSERT_GE(result.texts().size(), 10u);
+                for (const layout::LayoutResult::TextLine& line : result.texts()) {
+                    SCOPED_TRACE(line.text.toStdString());
+                    EXPECT_GE(line.frame.top(), layout.content.top() - 0.5);
+                    EXPECT_LE(line.frame.bottom(), layout.content.bottom() + 0.5);
+                    EXPECT_GE(line.frame.left(), layout.content.left() - 0.5);
+                    EXPECT_LE(line.frame.right(), layout.content.right() + 0.5);
+                }
+            }
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, GlanceFitTest,
+    ::testing::Values(CardType::classic, CardType::rounded, CardType::playful, CardType::poster, CardType::typewriter),
+    [](const ::testing::TestParamInfo<CardType::Case>& info) {
+        return CardType(info.param).rawValueString().toStdString();
+    });

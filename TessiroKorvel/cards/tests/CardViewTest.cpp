@@ -78,11 +78,12 @@ TEST_F(CardViewTest, DeckPositionsDrawAsTheirBasicCard)
     EXPECT_EQ(week.count("week.heading"), 1);
     EXPECT_EQ(week.frame("card.content")->width(), 1200);
 
-    // Full style, a coming-up slot or two slots: the all-in-one card, which is not drawn here.
+    // Full style, a coming-up slot or two slots: the all-in-one card with its panel.
     for (CardKind kind : { CardKind::glance4, CardKind::glance5, CardKind::glance6 }) {
         SCOPED_TRACE(kind.rawValueString().toStdString());
-        EXPECT_FALSE(CardView(kind, s, calendar).has_value());
-        EXPECT_FALSE(renderCard(kind, s, calendar).has_value());
+        const layout::LayoutResult glance = layoutCard(kind, s);
+        EXPECT_EQ(glance.count("glance.panel"), 1);
+        EXPECT_EQ(glance.count("card.content"), 0);
     }
 
     // A picture card is the Photo card whatever its face.
@@ -92,8 +93,8 @@ TEST_F(CardViewTest, DeckPositionsDrawAsTheirBasicCard)
     const layout::LayoutResult web = layoutCard(CardKind::glance8, s);
     EXPECT_EQ(web.count("card.content"), 0);
 
-    // Past the end of the deck: the all-in-one card again.
-    EXPECT_FALSE(CardView(CardKind::glance9, s, calendar).has_value());
+    // Past the end of the deck: the all-in-one card again, frosted over its picture.
+    EXPECT_EQ(layoutCard(CardKind::glance9, s).count("glance.panel"), 1);
 }
 
 TEST_F(CardViewTest, PictureKindsFillABlackCard)

@@ -129,6 +129,77 @@ TEST_F(CardsJpegTest, EveryBasicCardIsAFullSizeJpegUnderTheCap)
 
 namespace {
 
+// A deck with every glance style, each card with its own mix of slots, corner and feet.
+DashSettings glanceDeck(DashSettings settings)
+{
+    using C = Complication;
+    struct Card
+    {
+        GlanceStyle style;
+        std::vector<Complication> slotList;
+        Complication corner, left, right;
+    };
+    const Card cards[] = {
+        { GlanceStyle::frosted, { C::comingUp, C::todo, C::forecast }, C::weather, C::countdown, C::updated },
+        { GlanceStyle::frosted, { C::today, C::month }, C::sun, C::weather, C::updated },
+        { GlanceStyle::paper, { C::today, C::week, C::todo, C::news }, C::nextEvent, C::sun, C::todoCount },
+        { GlanceStyle::photo, { C::comingUp, C::countdowns, C::forecast }, C::countdown, C::nextEvent, C::updated },
+        { GlanceStyle::full, { C::month, C::todo, C::news }, C::todoCount, C::countdown, C::updated },
+        { GlanceStyle::alongside, { C::comingUp, C::todo }, C::weather, C::countdown, C::updated },
+        { GlanceStyle::grid, { C::today, C::forecast }, C::weather, C::none, C::updated },
+        { GlanceStyle::wall, { C::comingUp, C::todo, C::month }, C::sun, C::countdown, C::none },
+    };
+    settings.deck.clear();
+    for (const Card& c : cards) {
+        DeckCard card;
+        card.style = c.style;
+        card.face.slotList = c.slotList;
+        card.face.corner = c.corner;
+        card.face.footLeft = c.left;
+        card.face.footRight = c.right;
+        settings.deck.push_back(card);
+    }
+    return settings;
+}
+
+} // namespace
+
+// Every all-in-one card of the deck and the month card, with and without pictures, as the
+// TVs get them: full-size JPEGs under the cap.
+TEST_F(CardsJpegTest, EveryGlanceStyleAndTheMonthAreFullSizeJpegsUnderTheCap)
+{
+    for (bool withPictures : { true, false }) {
+        DashSnapshot s = sample();
+        s.settings = glanceDeck(s.settings);
+        if (withPictures)
+            for (size_t i = 0; i < CardKind::glanceKinds().size(); ++i) {
+                const CardKind kind = CardKind::glanceKinds()[i];
+                s.backgrounds[kind] = *drawSamplePicture(int(i), false);
+                for (int seed = 0; seed < 6; ++seed)
+                    s.collages[kind].push_back(*drawSamplePicture(int(i) + seed, seed % 2 == 1));
+            }
+        std::vector<CardKind> kinds(CardKind::glanceKinds().begin(), CardKind::glanceKinds().begin() + 9);
+        kinds.push_back(CardKind::month);
+        for (CardKind kind : kinds) {
+            const QString name = kind.rawValueString() + (withPictures ? QString() : QStringLiteral("-plain"));
+            SCOPED_TRACE(name.toStdString());
+            const std::optional<RenderedCard> card = renderCard(kind, s, calendar);
+            ASSERT_TRUE(card.has_value());
+            EXPECT_EQ(card->image.size(), QSize(3840, 2160));
+            EXPECT_LE(card->jpeg.size(), maxCardJPEGBytes);
+            keep(name + QStringLiteral(".jpg"), card->jpeg);
+            if (!qEnvironmentVariableIsEmpty("KORVEL_CARD_OUT")) {
+                QBuffer png;
+                png.open(QIODevice::WriteOnly);
+                card->image.scaled(1920, 1080, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(&png, "PNG");
+                keep(name + QStringLiteral(".png"), png.data());
+            }
+        }
+    }
+}
+
+namespace {
+
 // August 2026 takes six weeks; a holiday runs past both ends of the month and four
 // people are away on overlapping nights.
 DashSnapshot busyAugust(const CardsFixture& f, bool detailed)
