@@ -6,6 +6,7 @@
 #include "TessiroKorvel/cards/Glance.h"
 #include "TessiroKorvel/cards/GlancePanel.h"
 #include "TessiroKorvel/cards/layout/Shape.h"
+#include "TessiroKorvel/cards/layout/Specks.h"
 #include "TessiroKorvel/model/DashSnapshot.h"
 #include "TessiroKorvel/model/SamplePicture.h"
 
@@ -99,6 +100,7 @@ void drawBack(QPainter& painter, QSizeF size, const Room& room)
     const double w = size.width();
     const double h = size.height();
     painter.setRenderHint(QPainter::Antialiasing);
+    painter.save();
     mirror(painter, room);
     painter.fillRect(QRectF(0, 0, w, h), Wall::nightShade(room.wall, room.dark));
     if (room.dark) {
@@ -128,13 +130,17 @@ void drawBack(QPainter& painter, QSizeF size, const Room& room)
     };
     const QColor white = withOpacity(Qt::white, 0.07);
     const QColor black = withOpacity(Qt::black, 0.07);
-    painter.setPen(Qt::NoPen);
+    std::vector<Speck> specks;
+    specks.reserve(11000);
     for (int i = 0; i < 11000; ++i) {
         const double x = draw() * w;
         const double y = draw() * h;
-        painter.setBrush(draw() > 0.5 ? white : black);
-        painter.drawEllipse(QRectF(x, y, 2.4, 2.4));
+        const QColor& color = draw() > 0.5 ? white : black;
+        // Reflected here rather than by the painter, so the specks are stamped upright.
+        specks.push_back({ QRectF(room.mirrored ? w - x - 2.4 : x, y, 2.4, 2.4), color });
     }
+    painter.restore();
+    fillSpecks(painter, specks);
 }
 
 void drawFront(QPainter& painter, const Room& room)
