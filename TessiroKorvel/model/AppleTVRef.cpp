@@ -1,5 +1,6 @@
 #include "TessiroKorvel/model/AppleTVRef.h"
 
+#include "TessiroKorvel/model/HashSupport.h"
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 
@@ -20,6 +21,11 @@ Json AppleTVRef::toJson() const
         .add("airplay", airplay)
         .addOptional("address", address)
         .take();
+}
+
+size_t qHash(const AppleTVRef& value, size_t seed) noexcept
+{
+    return (HashFeed(seed) << value.service << value.tvid << value.airplay << value.address).value();
 }
 
 } // namespace korvel

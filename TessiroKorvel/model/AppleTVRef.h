@@ -21,4 +21,7 @@ struct AppleTVRef
     Json toJson() const;
 };
 
+// Over the same fields as equality.
+size_t qHash(const AppleTVRef& value, size_t seed = 0) noexcept;
+
 } // namespace korvel

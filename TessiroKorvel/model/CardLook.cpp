@@ -1,5 +1,6 @@
 #include "TessiroKorvel/model/CardLook.h"
 
+#include "TessiroKorvel/model/HashSupport.h"
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 
@@ -29,6 +30,12 @@ Json CardLook::toJson() const
         .add("size", size)
         .add("finish", finish)
         .take();
+}
+
+size_t qHash(const CardLook& value, size_t seed) noexcept
+{
+    return (HashFeed(seed) << value.paper << value.evening << value.ink << value.type << value.size << value.finish)
+        .value();
 }
 
 } // namespace korvel

@@ -28,4 +28,7 @@ struct CardLook
     Json toJson() const;
 };
 
+// Over the same fields as equality.
+size_t qHash(const CardLook& value, size_t seed = 0) noexcept;
+
 } // namespace korvel

@@ -1,5 +1,6 @@
 #include "TessiroKorvel/model/CardSetup.h"
 
+#include "TessiroKorvel/model/HashSupport.h"
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 
@@ -42,6 +43,14 @@ Json CardSetup::toJson() const
         .add("detailed", detailed)
         .add("monthOffset", monthOffset)
         .take();
+}
+
+size_t qHash(const CardSetup& value, size_t seed) noexcept
+{
+    return (HashFeed(seed) << value.look << value.weather << value.countdowns << value.updated << value.qr
+                           << value.names << value.dueDates << value.rain << value.sources << value.date
+                           << value.upcoming << value.detailed << value.monthOffset)
+        .value();
 }
 
 } // namespace korvel

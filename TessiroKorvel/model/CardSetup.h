@@ -31,4 +31,7 @@ struct CardSetup
     Json toJson() const;
 };
 
+// Over the same fields as equality.
+size_t qHash(const CardSetup& value, size_t seed = 0) noexcept;
+
 } // namespace korvel

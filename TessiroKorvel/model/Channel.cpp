@@ -1,5 +1,6 @@
 #include "TessiroKorvel/model/Channel.h"
 
+#include "TessiroKorvel/model/HashSupport.h"
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 
@@ -172,6 +173,23 @@ QString Channel::subtitle() const
         return QStringLiteral("Screens off");
     }
     return QString();
+}
+
+size_t qHash(const Channel::Dashboard& value, size_t seed) noexcept
+{
+    return (HashFeed(seed) << value.cards << value.layout << value.glanceStyle << value.glanceCount << value.face
+                           << value.glanceStyles << value.glanceFaces << value.deck)
+        .value();
+}
+
+size_t qHash(const Channel::Kind& kind, size_t seed) noexcept
+{
+    return (HashFeed(seed) << int(kind.m_case) << kind.m_dashboard << kind.m_photos).value();
+}
+
+size_t qHash(const Channel& value, size_t seed) noexcept
+{
+    return (HashFeed(seed) << value.id << value.name << value.kind << value.color << value.lookID).value();
 }
 
 } // namespace korvel

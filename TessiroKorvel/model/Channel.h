@@ -54,6 +54,8 @@ struct Channel
         const PhotoSource* photoSource() const { return m_photos ? &*m_photos : nullptr; }
 
         bool operator==(const Kind&) const = default;
+        // Over the case and its payload.
+        friend size_t qHash(const Kind& kind, size_t seed) noexcept;
 
         // One key, the case name; a payload sits under "_0".
         static Kind fromJson(const Json& json, const JsonPath& path);
@@ -84,5 +86,10 @@ struct Channel
     static Channel fromJson(const Json& json, const JsonPath& path);
     Json toJson() const;
 };
+
+size_t qHash(const Channel::Kind& kind, size_t seed = 0) noexcept;
+// Over the same fields as equality.
+size_t qHash(const Channel::Dashboard& value, size_t seed = 0) noexcept;
+size_t qHash(const Channel& value, size_t seed = 0) noexcept;
 
 } // namespace korvel

@@ -1,5 +1,6 @@
 #include "TessiroKorvel/model/Countdown.h"
 
+#include "TessiroKorvel/model/HashSupport.h"
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 
@@ -28,6 +29,11 @@ std::optional<int> wholeDaysBetween(Moment target, Moment reference, const Local
     if (days < 0)
         return std::nullopt;
     return days;
+}
+
+size_t qHash(const Countdown& value, size_t seed) noexcept
+{
+    return (HashFeed(seed) << value.id << value.title << value.date).value();
 }
 
 } // namespace korvel

@@ -26,4 +26,7 @@ struct Countdown
 // target's day lies before the reference's.
 std::optional<int> wholeDaysBetween(Moment target, Moment reference, const LocalCalendar& calendar);
 
+// Over the same fields as equality.
+size_t qHash(const Countdown& value, size_t seed = 0) noexcept;
+
 } // namespace korvel

@@ -1,5 +1,6 @@
 #include "TessiroKorvel/model/DeckCard.h"
 
+#include "TessiroKorvel/model/HashSupport.h"
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 
@@ -173,6 +174,13 @@ Json DeckCard::toJson() const
         .add("enabled", enabled)
         .addOptional("web", web)
         .take();
+}
+
+size_t qHash(const DeckCard& value, size_t seed) noexcept
+{
+    return (HashFeed(seed) << value.id << value.style << value.face << value.look << value.options << value.enabled
+                           << value.web)
+        .value();
 }
 
 } // namespace korvel

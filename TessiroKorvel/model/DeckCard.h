@@ -71,4 +71,7 @@ struct DeckCard
     Json toJson() const;
 };
 
+// Over the same fields as equality.
+size_t qHash(const DeckCard& value, size_t seed = 0) noexcept;
+
 } // namespace korvel

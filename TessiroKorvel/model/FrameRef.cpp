@@ -1,5 +1,6 @@
 #include "TessiroKorvel/model/FrameRef.h"
 
+#include "TessiroKorvel/model/HashSupport.h"
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 
@@ -15,6 +16,11 @@ FrameRef FrameRef::fromJson(const Json& json, const JsonPath& path)
 Json FrameRef::toJson() const
 {
     return JsonWriter().add("host", host).add("name", name).addOptional("mac", mac).take();
+}
+
+size_t qHash(const FrameRef& value, size_t seed) noexcept
+{
+    return (HashFeed(seed) << value.host << value.name << value.mac).value();
 }
 
 } // namespace korvel

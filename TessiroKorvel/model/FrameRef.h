@@ -20,4 +20,7 @@ struct FrameRef
     Json toJson() const;
 };
 
+// Over the same fields as equality.
+size_t qHash(const FrameRef& value, size_t seed = 0) noexcept;
+
 } // namespace korvel

@@ -1,5 +1,6 @@
 #include "TessiroKorvel/model/GlanceFace.h"
 
+#include "TessiroKorvel/model/HashSupport.h"
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 
@@ -101,6 +102,11 @@ Json GlanceFace::toJson() const
         .add("footLeft", footLeft)
         .add("footRight", footRight)
         .take();
+}
+
+size_t qHash(const GlanceFace& value, size_t seed) noexcept
+{
+    return (HashFeed(seed) << value.corner << value.slotList << value.footLeft << value.footRight).value();
 }
 
 } // namespace korvel

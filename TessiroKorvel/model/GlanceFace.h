@@ -35,4 +35,7 @@ struct GlanceFace
     Json toJson() const;
 };
 
+// Over the same fields as equality.
+size_t qHash(const GlanceFace& value, size_t seed = 0) noexcept;
+
 } // namespace korvel

@@ -1,5 +1,6 @@
 #include "TessiroKorvel/model/ICSSubscription.h"
 
+#include "TessiroKorvel/model/HashSupport.h"
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 
@@ -31,6 +32,13 @@ Json ICSSubscription::toJson() const
         .add("colorHex", colorHex)
         .add("monthOnly", monthOnly)
         .take();
+}
+
+size_t qHash(const ICSSubscription& value, size_t seed) noexcept
+{
+    return (HashFeed(seed) << value.id << value.name << value.url << value.enabled << value.busyOnly << value.colorHex
+                           << value.monthOnly)
+        .value();
 }
 
 } // namespace korvel

@@ -23,4 +23,7 @@ struct ICSSubscription
     Json toJson() const;
 };
 
+// Over the same fields as equality.
+size_t qHash(const ICSSubscription& value, size_t seed = 0) noexcept;
+
 } // namespace korvel

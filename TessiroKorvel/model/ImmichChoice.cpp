@@ -1,5 +1,6 @@
 #include "TessiroKorvel/model/ImmichChoice.h"
 
+#include "TessiroKorvel/model/HashSupport.h"
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 
@@ -14,6 +15,11 @@ ImmichChoice ImmichChoice::fromJson(const Json& json, const JsonPath& path)
 Json ImmichChoice::toJson() const
 {
     return JsonWriter().add("id", id).add("name", name).take();
+}
+
+size_t qHash(const ImmichChoice& value, size_t seed) noexcept
+{
+    return (HashFeed(seed) << value.id << value.name).value();
 }
 
 } // namespace korvel

@@ -17,4 +17,7 @@ struct ImmichChoice
     Json toJson() const;
 };
 
+// Over the same fields as equality.
+size_t qHash(const ImmichChoice& value, size_t seed = 0) noexcept;
+
 } // namespace korvel

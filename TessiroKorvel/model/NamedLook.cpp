@@ -1,5 +1,6 @@
 #include "TessiroKorvel/model/NamedLook.h"
 
+#include "TessiroKorvel/model/HashSupport.h"
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 
@@ -30,6 +31,11 @@ NamedLook NamedLook::fromJson(const Json& json, const JsonPath& path)
 Json NamedLook::toJson() const
 {
     return JsonWriter().add("id", id).add("name", name).add("look", look).take();
+}
+
+size_t qHash(const NamedLook& value, size_t seed) noexcept
+{
+    return (HashFeed(seed) << value.id << value.name << value.look).value();
 }
 
 } // namespace korvel

@@ -24,4 +24,7 @@ struct NamedLook
     Json toJson() const;
 };
 
+// Over the same fields as equality.
+size_t qHash(const NamedLook& value, size_t seed = 0) noexcept;
+
 } // namespace korvel

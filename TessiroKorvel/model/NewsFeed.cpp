@@ -1,5 +1,6 @@
 #include "TessiroKorvel/model/NewsFeed.h"
 
+#include "TessiroKorvel/model/HashSupport.h"
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 
@@ -28,6 +29,11 @@ NewsFeed NewsFeed::fromJson(const Json& json, const JsonPath& path)
 Json NewsFeed::toJson() const
 {
     return JsonWriter().add("id", id).add("name", name).add("url", url).add("enabled", enabled).take();
+}
+
+size_t qHash(const NewsFeed& value, size_t seed) noexcept
+{
+    return (HashFeed(seed) << value.id << value.name << value.url << value.enabled).value();
 }
 
 } // namespace korvel

@@ -25,4 +25,7 @@ struct NewsFeed
     Json toJson() const;
 };
 
+// Over the same fields as equality.
+size_t qHash(const NewsFeed& value, size_t seed = 0) noexcept;
+
 } // namespace korvel

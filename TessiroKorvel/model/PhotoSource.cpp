@@ -1,5 +1,6 @@
 #include "TessiroKorvel/model/PhotoSource.h"
 
+#include "TessiroKorvel/model/HashSupport.h"
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 
@@ -20,6 +21,11 @@ PhotoSource PhotoSource::fromJson(const Json& json, const JsonPath& path)
 Json PhotoSource::toJson() const
 {
     return JsonWriter().add("kind", kind).addOptional("ref", ref).add("name", name).take();
+}
+
+size_t qHash(const PhotoSource& value, size_t seed) noexcept
+{
+    return (HashFeed(seed) << value.kind << value.ref << value.name).value();
 }
 
 } // namespace korvel

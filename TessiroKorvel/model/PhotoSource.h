@@ -35,4 +35,7 @@ struct PhotoSource
     Json toJson() const;
 };
 
+// Over the same fields as equality.
+size_t qHash(const PhotoSource& value, size_t seed = 0) noexcept;
+
 } // namespace korvel

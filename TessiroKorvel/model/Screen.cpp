@@ -1,5 +1,6 @@
 #include "TessiroKorvel/model/Screen.h"
 
+#include "TessiroKorvel/model/HashSupport.h"
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 
@@ -64,6 +65,24 @@ Json Screen::toJson() const
         .add("schedule", schedule)
         .add("defaultChannel", defaultChannel)
         .take();
+}
+
+size_t qHash(const Screen::Kind& kind, size_t seed) noexcept
+{
+    HashFeed feed(seed);
+    feed << int(kind.kindCase());
+    if (const FrameRef* frame = kind.frameRef())
+        feed << *frame;
+    if (const AppleTVRef* appleTV = kind.appleTVRef())
+        feed << *appleTV;
+    return feed.value();
+}
+
+size_t qHash(const Screen& value, size_t seed) noexcept
+{
+    return (HashFeed(seed) << value.id << value.name << value.kind << value.enabled << value.schedule
+                           << value.defaultChannel)
+        .value();
 }
 
 } // namespace korvel

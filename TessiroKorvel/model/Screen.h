@@ -27,6 +27,8 @@ struct Screen
         const AppleTVRef* appleTVRef() const { return std::get_if<AppleTVRef>(&m_ref); }
 
         bool operator==(const Kind&) const = default;
+        // Over the case and its reference.
+        friend size_t qHash(const Kind& kind, size_t seed) noexcept;
 
         // A Frame's fields sit right under "frame"; an Apple TV's one level deeper, under "_0".
         static Kind fromJson(const Json& json, const JsonPath& path);
@@ -60,5 +62,9 @@ struct Screen
     static Screen fromJson(const Json& json, const JsonPath& path);
     Json toJson() const;
 };
+
+size_t qHash(const Screen::Kind& kind, size_t seed = 0) noexcept;
+// Over the same fields as equality.
+size_t qHash(const Screen& value, size_t seed = 0) noexcept;
 
 } // namespace korvel

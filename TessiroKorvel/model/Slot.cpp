@@ -1,5 +1,6 @@
 #include "TessiroKorvel/model/Slot.h"
 
+#include "TessiroKorvel/model/HashSupport.h"
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 
@@ -33,6 +34,11 @@ Slot Slot::fromJson(const Json& json, const JsonPath& path)
 Json Slot::toJson() const
 {
     return JsonWriter().add("id", id).add("days", days).add("minute", minute).add("channel", channel).take();
+}
+
+size_t qHash(const Slot& value, size_t seed) noexcept
+{
+    return (HashFeed(seed) << value.id << value.days << value.minute << value.channel).value();
 }
 
 } // namespace korvel

@@ -26,4 +26,7 @@ struct Slot
     Json toJson() const;
 };
 
+// Over the same fields as equality.
+size_t qHash(const Slot& value, size_t seed = 0) noexcept;
+
 } // namespace korvel

@@ -1,5 +1,6 @@
 #include "TessiroKorvel/model/TodoPerson.h"
 
+#include "TessiroKorvel/model/HashSupport.h"
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 
@@ -157,6 +158,11 @@ std::vector<TodoItem> tagTodoAssignees(const std::vector<TodoPerson>& people, co
         tagged.push_back(std::move(item));
     }
     return tagged;
+}
+
+size_t qHash(const TodoPerson& value, size_t seed) noexcept
+{
+    return (HashFeed(seed) << value.id << value.name << value.colorHex).value();
 }
 
 } // namespace korvel

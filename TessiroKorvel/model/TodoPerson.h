@@ -40,4 +40,7 @@ struct TodoPerson
 // title and the person recorded. To-dos without such a tag pass unchanged.
 std::vector<TodoItem> tagTodoAssignees(const std::vector<TodoPerson>& people, const std::vector<TodoItem>& todos);
 
+// Over the same fields as equality.
+size_t qHash(const TodoPerson& value, size_t seed = 0) noexcept;
+
 } // namespace korvel

@@ -1,5 +1,6 @@
 #include "TessiroKorvel/model/WeatherPlace.h"
 
+#include "TessiroKorvel/model/HashSupport.h"
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 
@@ -53,6 +54,11 @@ Json WeatherPlace::toJson() const
         .add("latitude", latitude)
         .add("longitude", longitude)
         .take();
+}
+
+size_t qHash(const WeatherPlace& value, size_t seed) noexcept
+{
+    return (HashFeed(seed) << value.name << value.detail << value.latitude << value.longitude).value();
 }
 
 } // namespace korvel

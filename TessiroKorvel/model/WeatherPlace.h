@@ -26,4 +26,7 @@ struct WeatherPlace
     Json toJson() const;
 };
 
+// Over the same fields as equality.
+size_t qHash(const WeatherPlace& value, size_t seed = 0) noexcept;
+
 } // namespace korvel

@@ -1,5 +1,6 @@
 #include "TessiroKorvel/model/WebSlide.h"
 
+#include "TessiroKorvel/model/HashSupport.h"
 #include "platform/JsonReader.h"
 #include "platform/JsonWriter.h"
 
@@ -33,6 +34,11 @@ Json WebSlide::toJson() const
         .add("enabled", enabled)
         .add("refreshMinutes", refreshMinutes)
         .take();
+}
+
+size_t qHash(const WebSlide& value, size_t seed) noexcept
+{
+    return (HashFeed(seed) << value.id << value.name << value.url << value.enabled << value.refreshMinutes).value();
 }
 
 } // namespace korvel
