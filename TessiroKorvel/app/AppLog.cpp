@@ -1,4 +1,8 @@
 #include "TessiroKorvel/app/AppLog.h"
 
-Q_LOGGING_CATEGORY(lcAppModel, "Korvel")
-Q_LOGGING_CATEGORY(lcAppUpdate, "Korvel.Update")
+namespace korvel {
+
+Q_LOGGING_CATEGORY(lcApp, "Korvel")
+Q_LOGGING_CATEGORY(lcUpdate, "Korvel.Update")
+
+} // namespace korvel

@@ -59,8 +59,8 @@ AppModel::AppModel(Collaborators collaborators, QObject* parent)
     : QObject(parent)
     , m_collaborators(std::move(collaborators))
 {
-    Q_ASSERT(m_collaborators.defaults && m_collaborators.keychain && m_collaborators.makeFrameService
-        && m_collaborators.makeUpdateRunner);
+    Q_ASSERT(m_collaborators.defaults && m_collaborators.supportFolder && m_collaborators.keychain
+        && m_collaborators.makeFrameService && m_collaborators.makeUpdateRunner);
     if (!m_collaborators.calendars)
         m_collaborators.calendars = std::make_shared<NullCalendarService>();
     // Power sequences pause on the model's clock and stop when the model goes.
@@ -69,7 +69,7 @@ AppModel::AppModel(Collaborators collaborators, QObject* parent)
     m_frameFinder = new FrameFinder(m_collaborators.discovery, this);
 
     m_settings = DashSettings::load(*m_collaborators.defaults, m_collaborators.testCopy);
-    m_state = DashState::load(m_collaborators.supportFolder);
+    m_state = DashState::load(supportFolder());
     // From now on the stored document holds every field and every migration.
     m_settings.save(*m_collaborators.defaults, m_collaborators.testCopy);
     if (AppleTVLink* link = appleTV()) {
@@ -287,7 +287,7 @@ void AppModel::stop()
 
 bool AppModel::saveState()
 {
-    return m_state.save(m_collaborators.supportFolder);
+    return m_state.save(supportFolder());
 }
 
 void AppModel::storeScreenState(const QUuid& screenID, const ScreenState& screenState)
@@ -308,9 +308,9 @@ void AppModel::log(const QString& text, bool isError)
     }
     // The journal sees user text (names, notes, headlines) only when debug logging is on.
     if (isError)
-        qCWarning(lcAppModel, "%s", qUtf8Printable(log::redact(text)));
+        qCWarning(lcApp, "%s", qUtf8Printable(log::redact(text)));
     else
-        qCInfo(lcAppModel, "%s", qUtf8Printable(log::redact(text)));
+        qCInfo(lcApp, "%s", qUtf8Printable(log::redact(text)));
     if (m_echo)
         print((isError ? QStringLiteral("! ") : QStringLiteral("· ")) + text);
 }

@@ -88,7 +88,7 @@ public:
         std::function<Moment()> now = [] { return Moment::now(); }; // the wall clock
         LocalCalendar calendar; // the user's time zone and locale
         std::shared_ptr<KeyValueStore> defaults; // the user defaults holding the settings document
-        SupportFolder supportFolder; // "state.json" and "LastPush"
+        std::optional<SupportFolder> supportFolder; // "state.json" and "LastPush". Required.
         bool testCopy = false; // a test copy leaves Frame TVs alone and starts no services
         // A Frame service for a host (possibly empty). Required.
         std::function<std::unique_ptr<FrameService>(const QString& host)> makeFrameService;
@@ -179,7 +179,7 @@ public:
     UpdateRunner& updates() const { return *m_updates; }
     const std::shared_ptr<Clock>& clock() const { return m_collaborators.clock; }
     const LocalCalendar& calendar() const { return m_collaborators.calendar; }
-    const SupportFolder& supportFolder() const { return m_collaborators.supportFolder; }
+    const SupportFolder& supportFolder() const { return *m_collaborators.supportFolder; }
     bool isTestCopy() const { return m_collaborators.testCopy; }
     Moment now() const { return m_collaborators.now(); }
 

@@ -479,7 +479,8 @@ public:
     std::shared_ptr<MemoryKeyValueStore> defaults = std::make_shared<MemoryKeyValueStore>();
     QTemporaryDir folder;
     std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
-    std::shared_ptr<vantrel::Keychain> keychain = std::make_shared<vantrel::Keychain>(secrets);
+    std::shared_ptr<vantrel::Keychain> keychain
+        = std::make_shared<vantrel::Keychain>(secrets, QStringLiteral("com.example.test-tv-token"));
     std::shared_ptr<vantrel::MemoryPinStore> pins = std::make_shared<vantrel::MemoryPinStore>();
     std::shared_ptr<FakeAppleTVLink> appleTV = std::make_shared<FakeAppleTVLink>();
     std::shared_ptr<FakeCalendarService> calendars = std::make_shared<FakeCalendarService>();

@@ -1,38 +1,13 @@
 #include "AppHarness.h"
 
 #include "frametv/FrameError.h"
+#include "platform/testing/LogCapture.h"
 
 #include <QFile>
 #include <QFileInfo>
 
 using namespace korvel;
 using namespace korvel::testing;
-
-namespace {
-
-// Collects what the model writes to the system log under "Korvel".
-class JournalCapture
-{
-public:
-    JournalCapture()
-    {
-        s_lines = QStringList();
-        m_previous = qInstallMessageHandler(&JournalCapture::handle);
-    }
-    ~JournalCapture() { qInstallMessageHandler(m_previous); }
-    QStringList lines() const { return s_lines; }
-
-private:
-    static void handle(QtMsgType, const QMessageLogContext& context, const QString& message)
-    {
-        if (context.category && QByteArray(context.category) == "Korvel")
-            s_lines << message;
-    }
-    static inline QStringList s_lines;
-    QtMessageHandler m_previous = nullptr;
-};
-
-} // namespace
 
 TEST(AppModelTest, MovesTheSingleFrameBookkeepingIntoTheFirstFrameScreenAtCreation)
 {
@@ -321,7 +296,7 @@ TEST(AppModelTest, TheActivityLogKeepsTheNewest200LinesAndEchoesThemWithTheirMar
 {
     AppHarness harness;
     AppModel& model = harness.make(Household().settings);
-    JournalCapture journal;
+    LogCapture journal;
     SignalCount changes(model, &AppModel::activityChanged);
 
     for (int i = 1; i <= 201; ++i)
@@ -333,8 +308,8 @@ TEST(AppModelTest, TheActivityLogKeepsTheNewest200LinesAndEchoesThemWithTheirMar
     EXPECT_EQ(changes.count(), 202); // the 201st line also drops the oldest
     EXPECT_TRUE(harness.printed.isEmpty());
     // User text reaches the journal only when debug logging is on.
-    EXPECT_EQ(journal.lines().size(), 201);
-    EXPECT_FALSE(journal.lines().join(QString()).contains(QStringLiteral("line")));
+    EXPECT_EQ(journal.lines("Korvel").size(), 201);
+    EXPECT_FALSE(journal.lines("Korvel").join(QString()).contains(QStringLiteral("line")));
 
     model.setEcho(true);
     model.log(QStringLiteral("Hall: Off (menu)"));
