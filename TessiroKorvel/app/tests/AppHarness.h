@@ -448,18 +448,22 @@ public:
     // Runs a task of the model to its end, letting short pauses pass on the way.
     template <typename T> T run(QCoro::Task<T> task) { return finish(watch(std::move(task))); }
 
-    // Lets a watched task run to its end, letting short pauses pass on the way.
+    // Lets a watched task run to its end, letting short pauses pass on the way. A task that
+    // does not finish is a failure of the test, with the timers it was left waiting on.
     template <typename T> T finish(const std::shared_ptr<TaskOutcome<T>>& outcome)
     {
-        for (int step = 0; step < 10000 && !outcome->done; ++step) {
-            const bool moved = runUntil([&] { return outcome->done || soonestIsPause(); });
-            if (!moved)
-                break;
-            if (!outcome->done)
-                clock->advance(clock->pending().front());
+        waitFor([&] { return outcome->done; });
+        if (!outcome->done) {
+            QStringList timers;
+            for (std::chrono::milliseconds left : clock->pending())
+                timers << QString::number(left.count());
+            ADD_FAILURE() << "the task did not finish; timers left (ms): "
+                          << timers.join(QLatin1Char(' ')).toStdString();
+            if constexpr (!std::is_void_v<T>)
+                return T {};
+            else
+                return;
         }
-        if (!outcome->done)
-            throw std::runtime_error("the task did not finish");
         if (outcome->error)
             std::rethrow_exception(outcome->error);
         if constexpr (!std::is_void_v<T>)
