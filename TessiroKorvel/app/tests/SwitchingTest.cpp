@@ -259,8 +259,9 @@ TEST(SwitchingTest, AppleTvChannelsNowAndTheirFailures)
 
         EXPECT_EQ(harness.logLines().first(), QStringLiteral("Den: ") + to.name + QStringLiteral(" (Home app)"));
         EXPECT_EQ(harness.errorLines(), row.errors);
-        if (harness.appleTV)
+        if (harness.appleTV) {
             EXPECT_EQ(harness.appleTV->calls, row.calls);
+        }
         const bool pushed = to.kind.kindCase() == Channel::Kind::Case::dashboard;
         EXPECT_EQ(harness.updates->reasonsFor(QStringLiteral("Den")),
             pushed ? std::vector { QStringLiteral("Dashboard") } : std::vector<QString> {});
