@@ -3,6 +3,7 @@
 #include "TessiroKorvel/app/AppModel.h"
 
 #include "frametv/ArtItem.h"
+#include "platform/AsyncErrors.h"
 
 #include <QPointer>
 
@@ -131,8 +132,8 @@ QCoro::Task<std::vector<CardKind>> AppModel::pushToFrame(
     upload.cards = std::move(cards);
     // At the limit the service's watchdog closes the socket; this token stops the upload
     // itself, so that it does not open the channel again for the next card.
-    auto [deadline, deadlineTimer] = operationDeadline(limit);
-    upload.cancel = deadline;
+    std::pair<CancelToken, Timer> deadline = operationDeadline(limit);
+    upload.cancel = deadline.first;
     std::shared_ptr<UpdateRunner> runner = m_updates;
     QPointer<AppModel> guard(this);
     auto run = [guard, runner, upload = std::move(upload)](ArtConnection& art) -> QCoro::Task<std::vector<CardKind>> {
@@ -140,7 +141,25 @@ QCoro::Task<std::vector<CardKind>> AppModel::pushToFrame(
             throw vantrel::FrameError::notConnected();
         return runner->uploadToFrame(art, upload);
     };
-    co_return co_await service->runGated(limit, std::move(run));
+    std::vector<CardKind> sent;
+    std::exception_ptr failure;
+    try {
+        sent = co_await service->runGated(limit, std::move(run));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure)
+        co_return sent;
+    // Stopped at its deadline: the caller hears of the closed socket it also was.
+    if (deadline.first.isCancelled()) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const Cancelled&) {
+            throw vantrel::FrameError::connectionFailed(SocketError::cancelled().text());
+        } catch (...) {
+        }
+    }
+    std::rethrow_exception(failure);
 }
 
 QCoro::Task<QString> AppModel::uploadCardWithLimit(

@@ -241,7 +241,8 @@ public:
     {
         if (reminders != Access::granted || listIDs.empty())
             co_return std::vector<TodoItem> {};
-        co_return todos;
+        // A copy: QCoro moves from whatever is named in co_return, members included.
+        co_return std::vector<TodoItem>(todos);
     }
     void change() { emit storeChanged(); }
 
