@@ -331,7 +331,25 @@ private:
     {
         std::vector<Slot> schedule;
         Moment dayStart;
+        Moment dayEnd; // the next day's start
         std::vector<SlotOccurrence> list;
+    };
+    // What the next update time was worked out from, and the answer.
+    struct DueDate
+    {
+        std::optional<Moment> lastAttempt;
+        std::optional<Moment> lastSuccess;
+        int refreshMinutes = 0;
+        bool quietHours = false;
+        int quietStart = 0;
+        int quietEnd = 0;
+        Moment due;
+        bool operator==(const DueDate& other) const
+        {
+            return lastAttempt == other.lastAttempt && lastSuccess == other.lastSuccess
+                && refreshMinutes == other.refreshMinutes && quietHours == other.quietHours
+                && quietStart == other.quietStart && quietEnd == other.quietEnd;
+        }
     };
 
     void setPushing(bool pushing);
@@ -383,8 +401,10 @@ private:
     std::optional<CancelToken> m_scheduler;
     std::optional<CancelToken> m_todoRefresh;
     QMetaObject::Connection m_storeObserver;
-    // The timetable around today, per screen: a tick reads it for every screen.
+    // The timetable around today and the next update time, per screen: a tick every 20
+    // seconds reads both for every screen, and neither changes until a day ends or a push ends.
     mutable std::map<QUuid, Occurrences> m_occurrences;
+    mutable std::map<QUuid, DueDate> m_dueDates;
 };
 
 } // namespace korvel

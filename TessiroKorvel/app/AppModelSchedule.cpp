@@ -42,29 +42,37 @@ QCoro::Task<> AppModel::tick(Moment moment)
     m_pushCancelled = false;
     m_cachingRenders = true;
 
-    const std::vector<Screen> screens = m_settings.screens;
-    for (const Screen& screen : screens) {
-        if (!isActive(screen))
+    // The screens in their order at the start of the tick, each read afresh at its turn.
+    std::vector<QUuid> order;
+    order.reserve(m_settings.screens.size());
+    for (const Screen& screen : m_settings.screens)
+        order.push_back(screen.id);
+    for (const QUuid& id : order) {
+        const auto found = std::find_if(
+            m_settings.screens.begin(), m_settings.screens.end(), [&](const Screen& s) { return s.id == id; });
+        if (found == m_settings.screens.end() || !isActive(*found))
             continue;
         if (m_pushCancelled)
             break;
-        const std::optional<Channel> channel = channelScheduled(screen, moment);
+        const std::optional<Channel> channel = channelScheduled(*found, moment);
         if (!channel)
             continue;
-        const ScreenState recorded = screenState(screen.id);
+        const ScreenState recorded = screenState(id);
         if (recorded.channelID == channel->id) {
             // A photos, pictures or Off channel the screen took already is left alone.
             if (channel->kind.kindCase() != Channel::Kind::Case::dashboard)
                 continue;
-            const std::optional<Moment> due = nextUpdateDate(screen);
+            const std::optional<Moment> due = nextUpdateDate(*found);
             if (!due || *due > moment)
                 continue;
+            const Screen screen = *found;
             co_await show(screen, *channel, std::nullopt, scheduleReason);
         } else {
             const bool failedJustNow = recorded.wantedID == channel->id && recorded.switchFailedAt
                 && moment.secondsSince(*recorded.switchFailedAt) < double(failedSwitchWait.count());
             if (failedJustNow)
                 continue;
+            const Screen screen = *found;
             co_await switchScreen(screen, *channel, scheduleReason);
         }
         if (!guard)
@@ -134,6 +142,12 @@ std::optional<Moment> AppModel::nextUpdateDate(const Screen& screen) const
     if (!recorded.lastAttempt)
         return afterQuietHours(now());
 
+    DueDate& cached = m_dueDates[screen.id];
+    const DueDate key { recorded.lastAttempt, recorded.lastSuccess, m_settings.refreshMinutes, m_settings.quietHours,
+        m_settings.quietStart, m_settings.quietEnd, Moment() };
+    if (cached == key)
+        return cached.due;
+
     const Moment last = *recorded.lastAttempt;
     const int n = std::max(m_settings.refreshMinutes, shortestRefreshMinutes);
     // Multiples of the interval counted from the start of the last attempt's day, so the
@@ -143,7 +157,9 @@ std::optional<Moment> AppModel::nextUpdateDate(const Screen& screen) const
     Moment next = dayStart.plusSeconds(60.0 * double(n) * double(minutes / n + 1));
     if (recorded.lastSuccess != recorded.lastAttempt)
         next = std::min(next, last.plusSeconds(double(failedPushRetry.count())));
-    return afterQuietHours(next);
+    cached = key;
+    cached.due = afterQuietHours(next);
+    return cached.due;
 }
 
 Moment AppModel::afterQuietHours(Moment date) const

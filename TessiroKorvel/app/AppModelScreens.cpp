@@ -54,11 +54,14 @@ const std::vector<SlotOccurrence>& AppModel::occurrencesAround(const Screen& scr
 {
     // The occurrences depend only on the timetable and the day, so a tick every 20 seconds
     // reads them from here instead of setting 17 days of times on the calendar each time.
-    const Moment dayStart = calendar().startOfDay(date);
     Occurrences& cached = m_occurrences[screen.id];
-    if (cached.dayStart != dayStart || cached.schedule != screen.schedule || cached.list.empty()) {
+    const bool sameDay = cached.dayStart <= date && date < cached.dayEnd;
+    if (!sameDay || cached.schedule != screen.schedule) {
         cached.schedule = screen.schedule;
-        cached.dayStart = dayStart;
+        cached.dayStart = calendar().startOfDay(date);
+        // The next day's start, not 24 hours on: a day with a clock change is shorter or longer.
+        const Moment nextDay = calendar().addingDays(cached.dayStart, 1).value_or(cached.dayStart.plusSeconds(86400));
+        cached.dayEnd = calendar().startOfDay(nextDay);
         cached.list = slotOccurrences(screen.schedule, date, calendar());
     }
     return cached.list;
@@ -276,6 +279,7 @@ void AppModel::removeScreen(const QUuid& screenID)
     if (AppleTVLink* link = appleTV())
         link->forgetLink(screenID);
     m_occurrences.erase(screenID);
+    m_dueDates.erase(screenID);
     if (auto it = m_frames.find(screenID); it != m_frames.end()) {
         it->second->deleteLater();
         m_frames.erase(it);

@@ -391,20 +391,22 @@ public:
         return lines;
     }
 
-    // Runs the event loop until the model is idle or, while a run goes on, waits on a pause
-    // short enough to be a pause (`isPause`); then lets that pause pass, and so on.
+    // Lets what the clock woke run and, while a run goes on, runs the event loop until the
+    // run ends or waits on a pause short enough to be a pause (`isPause`); then lets that pause
+    // pass, and so on. An idle model needs no trip through the event loop: what the clock woke
+    // is a posted event.
     void settle()
     {
-        drainEvents();
+        QCoreApplication::sendPostedEvents();
         while (model && model->pushing()) {
             const bool moved = runUntil([&] { return !model->pushing() || soonestIsPause(); });
             ASSERT_TRUE(moved) << "a run is stuck on something other than a pause";
             if (!model->pushing())
                 break;
             clock->advance(clock->pending().front());
-            drainEvents();
+            QCoreApplication::sendPostedEvents();
         }
-        drainEvents();
+        QCoreApplication::sendPostedEvents();
     }
 
     // Moves the clock by `span`, letting the model do whatever falls due on the way: each
@@ -482,7 +484,11 @@ public:
     Moment wallStart;
     ManualClock::TimePoint clockStart;
     std::shared_ptr<MemoryKeyValueStore> defaults = std::make_shared<MemoryKeyValueStore>();
-    QTemporaryDir folder;
+    // In memory where there is one: the bookkeeping is saved, flushed to disk, after every
+    // switch and push, hundreds of times in a simulated week.
+    QTemporaryDir folder { QDir(QStringLiteral("/dev/shm")).exists()
+            ? QStringLiteral("/dev/shm/korvel-app-XXXXXX")
+            : QDir::tempPath() + QStringLiteral("/korvel-app-XXXXXX") };
     std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
     std::shared_ptr<vantrel::Keychain> keychain
         = std::make_shared<vantrel::Keychain>(secrets, QStringLiteral("com.example.test-tv-token"));

@@ -53,6 +53,27 @@ TEST(SchedulerTest, ADashboardIsNextDueOnTheNextMultipleOfItsIntervalFromMidnigh
     }
 }
 
+TEST(SchedulerTest, TheNextUpdateFollowsTheOutcomeOfTheLastPush)
+{
+    AppHarness harness;
+    Household home;
+    home.settings.quietHours = false;
+    const Screen den = home.addAppleTV(QStringLiteral("Den"));
+    AppModel& model = harness.make(home.settings);
+    ScreenState state;
+    state.channelID = home.dashboard.id;
+    state.lastAttempt = harness.at(2026, 3, 25, 10, 7);
+    model.storeScreenState(den.id, state);
+    EXPECT_EQ(model.nextUpdateDate(den), harness.at(2026, 3, 25, 10, 17));
+    state.lastSuccess = state.lastAttempt;
+    model.storeScreenState(den.id, state);
+    EXPECT_EQ(model.nextUpdateDate(den), harness.at(2026, 3, 25, 10, 30));
+    DashSettings hourly = model.settings();
+    hourly.refreshMinutes = 60;
+    model.setSettings(hourly);
+    EXPECT_EQ(model.nextUpdateDate(den), harness.at(2026, 3, 25, 11, 0));
+}
+
 TEST(SchedulerTest, OnlyAnEnabledScreenShowingADashboardIsEverDue)
 {
     AppHarness harness;

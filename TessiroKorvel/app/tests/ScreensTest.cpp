@@ -27,6 +27,9 @@ TEST(ScreensTest, TheChannelInForceFollowsTheTimetableThenTheEverydayChannelThen
     EXPECT_EQ(inForce(26, 7, 0), QStringLiteral("Dashboard"));
     EXPECT_EQ(inForce(25, 22, 0), QStringLiteral("Evening")); // Wednesday 25 March
     EXPECT_EQ(inForce(26, 22, 0), QStringLiteral("Off"));
+    // Weeks on, the Wednesday change still counts (16 April is a Thursday).
+    const std::optional<Channel> later = model.channelScheduled(screen, harness.at(2026, 4, 16, 6, 59));
+    EXPECT_EQ(later ? later->name : QString(), QStringLiteral("Evening"));
 
     // Deleted channels fall back to the everyday channel, then to the first channel.
     DashSettings changed = model.settings();
