@@ -58,7 +58,7 @@ QCoro::Task<bool> AppModel::applySlideshowSettings()
         }
         anyTook = true;
         if (service)
-            service->setSlideshow(status);
+            service->recordSlideshow(*status);
         if (!status->minutes)
             log(screen.name + QStringLiteral(" slideshow off"));
         else
@@ -155,7 +155,7 @@ QCoro::Task<std::vector<CardKind>> AppModel::pushToFrame(
         try {
             std::rethrow_exception(failure);
         } catch (const Cancelled&) {
-            throw vantrel::FrameError::connectionFailed(SocketError::cancelled().text());
+            throw vantrel::FrameError::interrupted(SocketError::cancelled().text());
         } catch (...) {
         }
     }

@@ -90,7 +90,7 @@ QCoro::Task<> AppModel::switchFrame(Screen screen, Channel channel)
         auto start = [minutes, shuffle](ArtConnection& art) { return startHungPictures(art, minutes, shuffle); };
         const vantrel::SlideshowStatus status = co_await service->runGated(slideshowLimit, std::move(start));
         if (service)
-            service->setSlideshow(status);
+            service->recordSlideshow(status);
         co_return;
     }
     case Channel::Kind::Case::off:

@@ -389,6 +389,11 @@ void FrameService::recordArtState(std::optional<bool> artModeOn, std::optional<Q
     setLastChecked(now());
 }
 
+void FrameService::recordSlideshow(const vantrel::SlideshowStatus& slideshow)
+{
+    setSlideshow(slideshow);
+}
+
 QString FrameService::describeError(const FrameError& error)
 {
     switch (error.kind()) {

@@ -119,6 +119,8 @@ public:
     // What the update pipeline learned of the TV.
     void storePhotos(Photos items);
     void recordArtState(std::optional<bool> artModeOn, std::optional<QString> currentID);
+    // The slideshow a TV reported after the program set it.
+    void recordSlideshow(const vantrel::SlideshowStatus& slideshow);
 
     // The user sentence for any failure of a TV operation.
     static QString describeError(const std::exception& error);

@@ -335,7 +335,7 @@ TEST(AppModelTest, ErrorTextsAndMinutes)
     EXPECT_EQ(text(PushError::nothingDrawn()), QStringLiteral("no cards could be drawn"));
     EXPECT_EQ(
         text(PushError::sandbox()), QStringLiteral("sandbox copy: the Frame is off limits, and no Apple TV is chosen"));
-    EXPECT_EQ(text(vantrel::FrameError::timeout(QStringLiteral("ms.channel.ready"))),
+    EXPECT_EQ(text(vantrel::FrameError::channelTimeout(QStringLiteral("ms.channel.ready"))),
         QStringLiteral("the TV's art service isn't answering right now (it can pause while the TV is busy with an "
                        "app). Korvel will try again."));
     EXPECT_EQ(
