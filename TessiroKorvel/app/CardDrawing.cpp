@@ -16,9 +16,9 @@ namespace {
 const QString photoSkipped
     = QStringLiteral("Photo card skipped: choose where pictures come from in Sources › Pictures.");
 
-// At most this many cards are drawn at once: four full-size bitmaps and their encoders stay
-// well inside the memory a deck may take, and more threads gain little on the cores we share.
-constexpr int maxDrawingWorkers = 4;
+// At most this many cards are drawn at once. Each holds up to two full-size bitmaps (33 MB
+// each) while it is drawn and encoded: three keep a deck's peak under 300 MB.
+constexpr int maxDrawingWorkers = 3;
 
 } // namespace
 
