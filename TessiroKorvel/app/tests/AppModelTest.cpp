@@ -254,42 +254,88 @@ TEST(AppModelTest, AnAppleTvAnsweringUnderANewNameIsRecordedAndLogged)
     EXPECT_EQ(harness.model->screenWithID(kitchen.id)->kind.appleTVRef()->address, moved.address);
 }
 
-TEST(AppModelTest, StoppingARunLogsEachStopAndClosesTheFrameConnections)
+TEST(AppModelTest, StoppingARunEndsItAfterTheScreenItIsOn)
 {
-    AppHarness harness;
-    auto& tv = harness.addTv("02:00:00:00:00:01");
-    Household home;
-    const Screen hall = home.addFrame(QStringLiteral("Hall"), tv.host());
-    AppModel& model = harness.make(home.settings);
-    model.setEcho(true);
-
-    model.stop();
-    EXPECT_TRUE(harness.logLines().isEmpty());
-
-    // A push that waits on the TV for its list of pictures, which never comes.
-    tv.on(QStringLiteral("get_content_list"), [](const vantrel::testing::ArtExchange&) {});
-    harness.updates->onShow = [&hall](AppModel& m, Screen screen, Channel) -> QCoro::Task<bool> {
-        auto list = [](vantrel::ArtConnection& art) -> QCoro::Task<> { co_await art.contentList(); };
-        try {
-            co_await m.frameService(hall.id).runGated(1min, std::move(list));
-        } catch (...) {
-            co_return false;
-        }
-        Q_UNUSED(screen);
-        co_return true;
+    struct Row
+    {
+        const char* name;
+        int stops;
+        // Starts a run whose first screen, the Frame, waits on a TV that says nothing.
+        std::function<std::shared_ptr<TaskOutcome<bool>>(AppHarness&, const Household&)> start;
+        const char* hangsOn; // the request the TV leaves unanswered
+        QStringList lines; // besides "Stopped by hand"
+        std::vector<QString> pushed;
     };
-    auto run = watch(model.update(QStringLiteral("Update now")));
-    ASSERT_TRUE(runUntil([&] { return tv.artClientCount() == 1 && !tv.seen.requests.empty(); }));
+    const Row rows[] = {
+        { "nothing runs", 1, nullptr, nullptr, {}, {} },
+        { "an update on a TV that says nothing", 2,
+            [](AppHarness& h, const Household&) { return watch(h.model->update(QStringLiteral("Update now"))); },
+            "get_content_list", {}, { QStringLiteral("Hall") } },
+        { "a switch to the hung pictures on a TV that says nothing", 1,
+            [](AppHarness& h, const Household& home) {
+                return watch(h.model->showChannelNow(
+                    h.model->settings().screens[0].id, home.pictures.id, QStringLiteral("menu")));
+            },
+            "get_artmode_status",
+            { QStringLiteral("Hall: Pictures (menu)"),
+                QStringLiteral("Hall: couldn't switch to Pictures: the TV stopped answering partway through; Korvel "
+                               "will try again.") },
+            {} },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        AppHarness harness;
+        auto& tv = harness.addTv("02:00:00:00:00:01");
+        Household home;
+        home.settings.wakeAndSleep = false;
+        const Screen hall = home.addFrame(QStringLiteral("Hall"), tv.host());
+        home.addAppleTV(QStringLiteral("Den"));
+        AppModel& model = harness.make(home.settings);
+        model.setEcho(true);
+        ScreenState onDashboard;
+        onDashboard.channelID = home.dashboard.id;
+        model.storeScreenState(hall.id, onDashboard);
+        // The Frame's push waits for the TV's list of pictures, which never comes.
+        tv.on(QStringLiteral("get_content_list"), [](const vantrel::testing::ArtExchange&) {});
+        tv.on(QStringLiteral("get_artmode_status"), [](const vantrel::testing::ArtExchange&) {});
+        harness.updates->onShow = [&hall](AppModel& m, Screen, Channel) -> QCoro::Task<bool> {
+            auto list = [](vantrel::ArtConnection& art) -> QCoro::Task<> { co_await art.contentList(); };
+            try {
+                co_await m.frameService(hall.id).runGated(1min, std::move(list));
+            } catch (...) {
+                co_return false;
+            }
+            co_return true;
+        };
+        std::shared_ptr<TaskOutcome<bool>> run;
+        if (row.start) {
+            run = row.start(harness, home);
+            ASSERT_TRUE(harness.waitFor([&] {
+                return !tv.seen.requests.empty() && tv.seen.requests.back().value("request", "") == row.hangsOn;
+            }));
+        }
 
-    model.stop();
-    model.stop();
-    EXPECT_EQ(model.pushStep(), QStringLiteral("Stopping…"));
-    ASSERT_TRUE(runUntil([&] { return run->done; }));
-    EXPECT_FALSE(*run->value);
-    EXPECT_FALSE(model.pushing());
-    EXPECT_EQ(harness.logLines().filter(QStringLiteral("Stopped by hand")).size(), 2);
-    EXPECT_TRUE(harness.printed.contains(QStringLiteral("  … Stopping…")));
-    EXPECT_TRUE(harness.printed.contains(QStringLiteral("· Stopped by hand")));
+        for (int i = 0; i < row.stops; ++i)
+            model.stop();
+
+        if (run) {
+            EXPECT_EQ(model.pushStep(), QStringLiteral("Stopping…"));
+            // Closing the TV's connection ends the wait at once: no time limit has to pass.
+            ASSERT_TRUE(runUntil([&] { return run->done; }));
+            EXPECT_FALSE(*run->value);
+            EXPECT_TRUE(harness.printed.contains(QStringLiteral("  … Stopping…")));
+            EXPECT_TRUE(harness.printed.contains(QStringLiteral("· Stopped by hand")));
+        }
+        EXPECT_FALSE(model.pushing());
+        EXPECT_TRUE(model.pushStep().isEmpty());
+        QStringList lines = harness.logLines();
+        EXPECT_EQ(lines.removeAll(QStringLiteral("Stopped by hand")), run ? row.stops : 0);
+        EXPECT_EQ(lines, row.lines);
+        std::vector<QString> pushed;
+        for (const UpdateScript::Show& show : harness.updates->shows)
+            pushed.push_back(show.screen);
+        EXPECT_EQ(pushed, row.pushed); // Den, after the Frame, is left for later
+    }
 }
 
 TEST(AppModelTest, TheActivityLogKeepsTheNewest200LinesAndEchoesThemWithTheirMarks)

@@ -423,3 +423,31 @@ TEST(SwitchingTest, WakingAFrameLearnsItsAddressAndKeepsOnlyANewToken)
     EXPECT_EQ(harness.keychain->load(account), token);
     EXPECT_EQ(harness.logLines().last(), QStringLiteral("Hall is on, in Art Mode"));
 }
+
+TEST(SwitchingTest, AScreenKeepsItsThumbnailOnlyWhileItShowsPushedCards)
+{
+    AppHarness harness;
+    Household home;
+    home.settings.wakeAndSleep = false;
+    Channel family;
+    family.name = QStringLiteral("Family");
+    family.kind
+        = Channel::Kind::photos(PhotoSource { PhotoSource::Kind::favorites, std::nullopt, QStringLiteral("Us") });
+    home.settings.channels.push_back(family);
+    home.settings.immichServer = QStringLiteral("https://immich.example");
+    harness.immichKeys[QStringLiteral("https://immich.example")] = QStringLiteral("key-1");
+    const Screen hall = home.addFrame(QStringLiteral("Hall"), QStringLiteral("127.0.0.250"));
+    const Screen den = home.addAppleTV(QStringLiteral("Den"));
+    AppModel& model = harness.make(home.settings);
+    QImage small(192, 108, QImage::Format_ARGB32_Premultiplied);
+    small.fill(Qt::green);
+    model.setThumbnails({ { hall.id, small }, { den.id, small } });
+
+    // A Frame shows family photos as pushed cards; an Apple TV plays them itself.
+    EXPECT_TRUE(harness.run(model.showChannelNow(hall.id, family.id, QStringLiteral("menu"))));
+    EXPECT_TRUE(harness.run(model.showChannelNow(den.id, family.id, QStringLiteral("menu"))));
+    EXPECT_TRUE(model.thumbnails().contains(hall.id));
+    EXPECT_FALSE(model.thumbnails().contains(den.id));
+    EXPECT_TRUE(harness.run(model.showChannelNow(hall.id, home.off.id, QStringLiteral("menu"))));
+    EXPECT_TRUE(model.thumbnails().empty());
+}
