@@ -60,11 +60,24 @@ AppModel::AppModel(Collaborators collaborators, QObject* parent)
     , m_collaborators(std::move(collaborators))
 {
     Q_ASSERT(m_collaborators.defaults && m_collaborators.supportFolder && m_collaborators.keychain
-        && m_collaborators.makeFrameService && m_collaborators.makeUpdateRunner);
+        && m_collaborators.makeUpdateRunner);
     if (!m_collaborators.calendars)
         m_collaborators.calendars = std::make_shared<NullCalendarService>();
-    // Power sequences pause on the model's clock and stop when the model goes.
-    m_collaborators.power.link.clock = m_collaborators.clock;
+    // One store of pins for every connection: two files open on "known-tvs" would each
+    // rewrite it over the other's pins.
+    if (!m_collaborators.pins) {
+        m_collaborators.pins
+            = std::make_shared<vantrel::KnownTvsFile>(vantrel::KnownTvsFile::pathIn(supportFolder().path()));
+    }
+    if (!m_collaborators.makeFrameService) {
+        m_collaborators.makeFrameService
+            = [keychain = m_collaborators.keychain](const QString& host, const vantrel::LinkContext& link) {
+                  return std::make_unique<FrameService>(host, FrameService::Collaborators { keychain, link });
+              };
+    }
+    // Power sequences pin on the same store, pause on the model's clock and stop when the
+    // model goes.
+    m_collaborators.power.link = linkContext();
     m_collaborators.power.cancel = m_lifetime;
     m_frameFinder = new FrameFinder(m_collaborators.discovery, this);
 
@@ -210,7 +223,7 @@ FrameService& AppModel::frameService(const QUuid& screenID)
         if (const FrameRef* ref = screen->kind.frameRef())
             host = ref->host;
     }
-    std::unique_ptr<FrameService> made = m_collaborators.makeFrameService(host);
+    std::unique_ptr<FrameService> made = m_collaborators.makeFrameService(host, linkContext());
     made->setParent(this);
     FrameService* service = made.release();
     m_frames[screenID] = service;
@@ -221,12 +234,14 @@ FrameService& AppModel::frameService(const QUuid& screenID)
 void AppModel::syncFrameServices()
 {
     std::vector<QUuid> kept;
+    QStringList hosts;
     for (const Screen& screen : m_settings.frameScreens()) {
         FrameService& service = frameService(screen.id);
         const QString& host = screen.kind.frameRef()->host;
         if (service.host() != host)
             service.setHost(host); // drops and closes the old TV's connection
         kept.push_back(screen.id);
+        hosts << host;
     }
     bool removed = false;
     for (auto it = m_frames.begin(); it != m_frames.end();) {
@@ -234,6 +249,11 @@ void AppModel::syncFrameServices()
             ++it;
             continue;
         }
+        // A TV that no screen shows any more loses its tokens and its pin, so that added again
+        // it pairs and pins afresh. A test copy shares the keyring with the program and leaves
+        // the TVs alone.
+        if (!isTestCopy() && !hosts.contains(it->second->host()))
+            it->second->forgetTv();
         // Later, not now: a caller up the stack may still be inside the service.
         it->second->deleteLater();
         it = m_frames.erase(it);

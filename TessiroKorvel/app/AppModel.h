@@ -19,6 +19,8 @@
 #include "TessiroKorvel/model/WeatherReport.h"
 #include "frametv/FramePower.h"
 #include "frametv/Keychain.h"
+#include "frametv/LinkContext.h"
+#include "frametv/PinStore.h"
 #include "frametv/TVDiscovery.h"
 #include "platform/CancelToken.h"
 #include "platform/Clock.h"
@@ -90,10 +92,16 @@ public:
         std::shared_ptr<KeyValueStore> defaults; // the user defaults holding the settings document
         std::optional<SupportFolder> supportFolder; // "state.json" and "LastPush". Required.
         bool testCopy = false; // a test copy leaves Frame TVs alone and starts no services
-        // A Frame service for a host (possibly empty). Required.
-        std::function<std::unique_ptr<FrameService>(const QString& host)> makeFrameService;
-        vantrel::FramePower::Environment power; // where wake and standby reach the TVs
-        std::shared_ptr<vantrel::Keychain> keychain; // the TVs' remote-control tokens
+        // The TVs' certificate pins, shared by every Frame service and the power sequences;
+        // none: the "known-tvs" file of the support folder.
+        std::shared_ptr<vantrel::PinStore> pins;
+        // A Frame service for a host (possibly empty), reaching it through `link`; none: one
+        // on the TV's standard ports with `keychain`.
+        std::function<std::unique_ptr<FrameService>(const QString& host, const vantrel::LinkContext& link)>
+            makeFrameService;
+        // Where wake and standby reach the TVs; its link is the model's.
+        vantrel::FramePower::Environment power;
+        std::shared_ptr<vantrel::Keychain> keychain; // the TVs' art and remote-control tokens
         vantrel::TVDiscovery::Environment discovery;
         std::shared_ptr<AppleTVLink> appleTV; // none: Apple TV screens cannot be reached yet
         std::shared_ptr<CalendarService> calendars; // none: nothing to read
@@ -182,6 +190,8 @@ public:
     const SupportFolder& supportFolder() const { return *m_collaborators.supportFolder; }
     bool isTestCopy() const { return m_collaborators.testCopy; }
     Moment now() const { return m_collaborators.now(); }
+    // What every connection to a Frame is given: the one pin store and the model's clock.
+    vantrel::LinkContext linkContext() const { return { m_collaborators.pins, m_collaborators.clock }; }
 
     // --- Settings upkeep, Frame services, bookkeeping ---
 

@@ -206,8 +206,6 @@ void BM_IdleTicks(benchmark::State& state)
     c.defaults = std::make_shared<MemoryKeyValueStore>();
     c.supportFolder = SupportFolder::at(folder.path());
     c.keychain = std::make_shared<vantrel::Keychain>(nullptr, QStringLiteral("bench"));
-    c.makeFrameService
-        = [](const QString& host) { return std::make_unique<FrameService>(host, FrameService::Collaborators {}); };
     c.makeUpdateRunner = [&runnerCalls](AppModel&) { return std::make_unique<CountingRunner>(runnerCalls); };
 
     DashSettings settings = DashSettings::defaults(benchCalendar());

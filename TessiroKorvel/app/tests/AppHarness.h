@@ -340,14 +340,7 @@ public:
         c.supportFolder = SupportFolder::at(folder.path());
         c.testCopy = testCopy;
         c.keychain = keychain;
-        auto pinStore = pins;
-        auto tokens = keychain;
-        auto sharedClock = clock;
-        c.makeFrameService = [pinStore, tokens, sharedClock](const QString& host) {
-            return std::make_unique<FrameService>(
-                host, FrameService::Collaborators { tokens, vantrel::LinkContext { pinStore, sharedClock } });
-        };
-        c.power.link = vantrel::LinkContext { pins, clock };
+        c.pins = pins;
         c.power.broadcastAddresses = [] { return QStringList(); };
         c.power.wakePort = 9;
         c.appleTV = appleTV;
@@ -492,6 +485,7 @@ public:
     std::shared_ptr<MemorySecretStore> secrets = std::make_shared<MemorySecretStore>();
     std::shared_ptr<vantrel::Keychain> keychain
         = std::make_shared<vantrel::Keychain>(secrets, QStringLiteral("com.example.test-tv-token"));
+    // None: the model keeps the pins in the support folder's "known-tvs".
     std::shared_ptr<vantrel::MemoryPinStore> pins = std::make_shared<vantrel::MemoryPinStore>();
     std::shared_ptr<FakeAppleTVLink> appleTV = std::make_shared<FakeAppleTVLink>();
     std::shared_ptr<FakeCalendarService> calendars = std::make_shared<FakeCalendarService>();

@@ -195,3 +195,64 @@ TEST(ScreensTest, RemovingAScreenForgetsWhatIsKeptAboutIt)
     EXPECT_TRUE(onDisk.screens.contains(screenKey(den.id)));
     EXPECT_FALSE(model.frames().contains(hall.id));
 }
+
+TEST(ScreensTest, TheKnownTvsFileServesEveryConnectionAndATvIsForgottenWithItsScreen)
+{
+    AppHarness harness;
+    harness.pins = nullptr; // the model keeps them in its support folder
+    auto& tv = harness.addTv("02:00:00:00:00:01");
+    Household home;
+    home.settings.wakeAndSleep = false;
+    const Screen hall = home.addFrame(QStringLiteral("Hall"), tv.host());
+    AppModel& model = harness.make(home.settings);
+    const QString path = vantrel::KnownTvsFile::pathIn(model.supportFolder().path());
+
+    harness.run(model.refreshFrameScreen(hall.id));
+    ASSERT_EQ(model.frameService(hall.id).link(), FrameService::Link::connected());
+    const std::optional<QByteArray> pinned = vantrel::KnownTvsFile(path).pin(tv.host());
+    ASSERT_TRUE(pinned);
+    ASSERT_TRUE(harness.keychain->load(tv.host()));
+
+    // The TV now shows another certificate: the Frame service and the power buttons both refuse it.
+    ASSERT_TRUE(vantrel::KnownTvsFile(path).setPin(tv.host(), QByteArray(32, '\x11')));
+    const QString changed = QStringLiteral("presented a different certificate");
+    harness.run(model.refreshFrameScreen(hall.id));
+    EXPECT_EQ(model.frameService(hall.id).link().kind, FrameService::Link::Kind::failed);
+    EXPECT_TRUE(model.frameService(hall.id).link().message.contains(changed))
+        << model.frameService(hall.id).link().message.toStdString();
+    const std::optional<QString> refused = harness.run(model.setScreenPower(hall.id, false));
+    ASSERT_TRUE(refused);
+    EXPECT_TRUE(refused->contains(changed)) << refused->toStdString();
+
+    // Removing the screen forgets the TV: added again, it pairs and pins afresh.
+    harness.keychain->save(QStringLiteral("remote-token"), QStringLiteral("remote:") + tv.host());
+    model.removeScreen(hall.id);
+    EXPECT_FALSE(vantrel::KnownTvsFile(path).pin(tv.host()));
+    EXPECT_FALSE(harness.keychain->load(tv.host()));
+    EXPECT_FALSE(harness.keychain->load(QStringLiteral("remote:") + tv.host()));
+    const QUuid again = model.addFrame(tv.host(), QStringLiteral("Hall"));
+    harness.run(model.refreshFrameScreen(again));
+    EXPECT_EQ(model.frameService(again).link(), FrameService::Link::connected());
+    EXPECT_EQ(vantrel::KnownTvsFile(path).pin(tv.host()), pinned);
+}
+
+TEST(ScreensTest, ATvStaysKnownWhileAnotherScreenShowsItOrInATestCopy)
+{
+    for (const bool testCopy : { false, true }) {
+        SCOPED_TRACE(testCopy ? "test copy" : "two screens on one TV");
+        AppHarness harness;
+        harness.testCopy = testCopy;
+        Household home;
+        const QString host = QStringLiteral("127.0.0.250");
+        const Screen hall = home.addFrame(QStringLiteral("Hall"), host);
+        if (!testCopy)
+            home.addFrame(QStringLiteral("Hall again"), host);
+        AppModel& model = harness.make(home.settings);
+        harness.keychain->save(QStringLiteral("token"), host);
+        harness.pins->setPin(host, QByteArray(32, '\x22'));
+
+        model.removeScreen(hall.id);
+        EXPECT_EQ(harness.keychain->load(host), QStringLiteral("token"));
+        EXPECT_TRUE(harness.pins->pin(host));
+    }
+}
