@@ -11,6 +11,7 @@
 #include "TessiroKorvel/model/SamplePicture.h"
 
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 namespace korvel {
@@ -78,6 +79,8 @@ struct Room
     Wall::Decor decor = Wall::Decor::plant;
     QString wall;
     quint64 seed = 0;
+    // Opaque frames hung over the wall: grain under them would never show.
+    std::vector<QRectF> hidden;
 
     QColor shade(const char* hex) const { return Wall::nightShade(QString::fromLatin1(hex), dark); }
 };
@@ -102,7 +105,6 @@ void drawBack(QPainter& painter, QSizeF size, const Room& room)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.save();
     mirror(painter, room);
-    painter.fillRect(QRectF(0, 0, w, h), Wall::nightShade(room.wall, room.dark));
     if (room.dark) {
         const QPointF c = room.decor == Wall::Decor::lamp ? QPointF(1712, 372) : QPointF(1236, 640);
         QRadialGradient glow(c, 540);
@@ -137,7 +139,11 @@ void drawBack(QPainter& painter, QSizeF size, const Room& room)
         const double y = draw() * h;
         const QColor& color = draw() > 0.5 ? white : black;
         // Reflected here rather than by the painter, so the specks are stamped upright.
-        specks.push_back({ QRectF(room.mirrored ? w - x - 2.4 : x, y, 2.4, 2.4), color });
+        const QRectF speck(room.mirrored ? w - x - 2.4 : x, y, 2.4, 2.4);
+        // A point of room keeps the speck's soft edge off the frame's own edge pixels.
+        const QRectF reach = speck.adjusted(-1, -1, 1, 1);
+        if (std::none_of(room.hidden.begin(), room.hidden.end(), [&](const QRectF& r) { return r.contains(reach); }))
+            specks.push_back({ speck, color });
     }
     painter.restore();
     fillSpecks(painter, specks);
@@ -300,7 +306,20 @@ View GlanceWallCard(
 
     const QColor shadow = withOpacity(Qt::black, 0.25);
     const QRectF print = reflected(printRect, room.mirrored);
+    if (picture && picture->isNull())
+        picture.reset();
+    if (!picture)
+        picture = drawSamplePicture(variant, false);
+    QRectF frame;
+    if (picture) {
+        const double aspect = picture->height() < 1 ? 1.5 : double(picture->width()) / picture->height();
+        frame = Wall::photoFrame(aspect, room.decor, room.mirrored);
+        room.hidden.push_back(frame);
+    }
+    room.hidden.push_back(print);
     std::vector<View> layers {
+        // An opaque first layer spares the renderer clearing the whole bitmap beforehand.
+        Rectangle().fill(Wall::nightShade(room.wall, room.dark)).frame(roomWidth, roomHeight),
         Canvas([room](QPainter& painter, QSizeF size) { drawBack(painter, size, room); }).frame(roomWidth, roomHeight),
         ZStack(Alignment::topLeading(),
             {
@@ -313,13 +332,7 @@ View GlanceWallCard(
             .tag("wall.print"),
     };
 
-    if (picture && picture->isNull())
-        picture.reset();
-    if (!picture)
-        picture = drawSamplePicture(variant, false);
     if (picture) {
-        const double aspect = picture->height() < 1 ? 1.5 : double(picture->width()) / picture->height();
-        const QRectF frame = Wall::photoFrame(aspect, room.decor, room.mirrored);
         layers.push_back(ZStack(Alignment::topLeading(),
             {
                 Rectangle().fill(colorFromHex(u"#262220")).shadow(shadow, 16, 8, 12),
