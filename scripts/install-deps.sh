@@ -16,14 +16,14 @@ packages=(
     libturbojpeg0-dev libjpeg62-turbo-dev libheif-dev libqrencode-dev
     libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
     # desktop services
-    libsecret-1-dev libavahi-client-dev libecal2.0-dev libsystemd-dev xdg-user-dirs
+    libsecret-1-dev libavahi-client-dev libecal2.0-dev libical-dev libsystemd-dev xdg-user-dirs
     # fonts and symbols the cards draw with, and the shaper that finds their tabular figures
     libharfbuzz-dev
     fonts-inter fonts-noto-core fonts-quicksand fonts-league-spartan fonts-courier-prime
     fonts-comic-neue bootstrap-icons
     # tests and benchmarks
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    dbus dbus-daemon gnome-keyring avahi-daemon avahi-utils iproute2
+    dbus dbus-daemon gnome-keyring evolution-data-server avahi-daemon avahi-utils iproute2
     libzbar-dev zbar-tools nodejs util-linux
     # an independent TLS 1.3 server for the side-socket upload test
     openssl

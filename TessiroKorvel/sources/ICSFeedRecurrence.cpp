@@ -1,0 +1,342 @@
+#include "TessiroKorvel/sources/ICSFeed.h"
+
+#include "TessiroKorvel/sources/Libical.h"
+#include "TessiroKorvel/sources/SourcesLog.h"
+#include "platform/Uuid.h"
+
+#include <QSet>
+#include <algorithm>
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <set>
+
+namespace korvel {
+
+namespace {
+
+// How many values of each list part libical's rule can hold (its arrays, less the end mark).
+const std::map<QString, int>& listParts()
+{
+    static const std::map<QString, int> parts {
+        { QStringLiteral("BYSECOND"), ICAL_BY_SECOND_SIZE - 1 },
+        { QStringLiteral("BYMINUTE"), ICAL_BY_MINUTE_SIZE - 1 },
+        { QStringLiteral("BYHOUR"), ICAL_BY_HOUR_SIZE - 1 },
+        { QStringLiteral("BYDAY"), ICAL_BY_DAY_SIZE - 1 },
+        { QStringLiteral("BYMONTHDAY"), ICAL_BY_MONTHDAY_SIZE - 1 },
+        { QStringLiteral("BYYEARDAY"), ICAL_BY_YEARDAY_SIZE - 1 },
+        { QStringLiteral("BYWEEKNO"), ICAL_BY_WEEKNO_SIZE - 1 },
+        { QStringLiteral("BYMONTH"), ICAL_BY_MONTH_SIZE - 1 },
+        { QStringLiteral("BYSETPOS"), ICAL_BY_SETPOS_SIZE - 1 },
+    };
+    return parts;
+}
+
+bool libicalReads(const QString& rule)
+{
+    const icalrecurrencetype parsed = icalrecurrencetype_from_string(rule.toUtf8().constData());
+    const bool reads = parsed.freq != ICAL_NO_RECURRENCE;
+    free(parsed.rscale);
+    return reads;
+}
+
+// The rule for libical: FREQ, INTERVAL and every part libical reads, each list cut to
+// the values it reads (once each). COUNT and UNTIL stay out; they are applied to the
+// moments the rule gives, which libical's floating times cannot be compared with.
+QString libicalRule(const QString& frequency, int interval, const ICSFeed::Rule& rule)
+{
+    const QString head = QStringLiteral("FREQ=") + frequency;
+    QString text = head;
+    if (interval > 1)
+        text += QStringLiteral(";INTERVAL=") + QString::number(interval);
+    for (const auto& [name, value] : rule) {
+        if (name == u"FREQ" || name == u"INTERVAL" || name == u"COUNT" || name == u"UNTIL")
+            continue;
+        const auto list = listParts().find(name);
+        if (list == listParts().end()) {
+            // WKST, RSCALE, SKIP and any part libical may know.
+            const QString part = name + u'=' + value;
+            if (libicalReads(head + u';' + part))
+                text += u';' + part;
+            continue;
+        }
+        QStringList kept;
+        QSet<QString> seen;
+        for (QStringView piece : QStringView(value).split(u',', Qt::SkipEmptyParts)) {
+            if (kept.size() >= list->second)
+                break;
+            const QString trimmed = piece.trimmed().toString().toUpper();
+            if (seen.contains(trimmed) || !libicalReads(head + u';' + name + u'=' + trimmed))
+                continue;
+            seen.insert(trimmed);
+            kept << trimmed;
+        }
+        if (!kept.isEmpty())
+            text += u';' + name + u'=' + kept.join(u',');
+    }
+    return text;
+}
+
+std::optional<qint64> wholeNumber(const ICSFeed::Rule& rule, const QString& name)
+{
+    const auto part = rule.find(name);
+    if (part == rule.end())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 value = part->second.toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+icaltimetype floating(const WallTime& wall, bool isDate)
+{
+    icaltimetype time = icaltime_null_time();
+    time.year = wall.year;
+    time.month = wall.month;
+    time.day = wall.day;
+    time.is_date = isDate ? 1 : 0;
+    if (!isDate) {
+        time.hour = wall.hour;
+        time.minute = wall.minute;
+        time.second = wall.second;
+    }
+    return time;
+}
+
+// How long each occurrence lasts: seconds, or for a day-long event a number of calendar
+// days, ending at local midnight whatever the clock changes in between.
+struct Span
+{
+    double seconds = 0;
+    qint64 days = 0;
+};
+
+Span spanOf(const ICSFeed::Item& item)
+{
+    const Moment start = *item.start;
+    if (item.allDay) {
+        if (item.end && *item.end > start) {
+            const WallTime end = item.timeZone.wallAt(*item.end);
+            const qint64 days = end.dayNumber() - item.startWall.dayNumber();
+            if (end.hour == 0 && end.minute == 0 && end.second == 0 && days >= 1)
+                return { 0, days };
+            return { item.end->secondsSince(start), 0 };
+        }
+        if (item.duration && *item.duration > 0) {
+            if (std::fmod(*item.duration, 86400.0) == 0)
+                return { 0, qint64(*item.duration / 86400.0) };
+            return { *item.duration, 0 };
+        }
+        return { 0, 1 };
+    }
+    if (item.end && *item.end > start)
+        return { item.end->secondsSince(start), 0 };
+    if (item.duration && *item.duration > 0)
+        return { *item.duration, 0 };
+    return {};
+}
+
+Moment endOf(const ICSFeed::Item& item, const Span& span, Moment start)
+{
+    if (span.days == 0)
+        return start.plusSeconds(span.seconds);
+    const WallTime day = item.timeZone.wallAt(start);
+    return item.timeZone.fromWall(WallTime::fromDayNumber(day.dayNumber() + span.days));
+}
+
+qint64 wholeSeconds(Moment moment)
+{
+    return qint64(std::trunc(moment.unixSeconds()));
+}
+
+} // namespace
+
+std::vector<Moment> ICSFeed::expandRule(const Item& item, Moment windowEnd, std::optional<Moment> earliest)
+{
+    if (!item.start)
+        return {};
+    const Moment start = *item.start;
+    if (!item.rrule)
+        return start < windowEnd ? std::vector<Moment> { start } : std::vector<Moment> {};
+    const Rule& rule = *item.rrule;
+
+    Moment limit = windowEnd;
+    if (auto until = rule.find(QStringLiteral("UNTIL")); until != rule.end()) {
+        // A bare date-time is in the event's own zone (the standard wants UTC there).
+        Zones zones(item.timeZone);
+        if (auto date = parseDate(until->second, {}, zones))
+            limit = std::min(limit, date->date.plusSeconds(1));
+    }
+    const std::optional<qint64> count = wholeNumber(rule, QStringLiteral("COUNT"));
+    if (count && *count <= 0)
+        return {};
+    if (start >= limit)
+        return {};
+
+    std::vector<Moment> starts;
+    // DTSTART is always the first occurrence, and counts as one.
+    if (!earliest || start >= *earliest)
+        starts.push_back(start);
+    if (count && *count == 1)
+        return starts;
+
+    const auto frequency = rule.find(QStringLiteral("FREQ"));
+    const std::optional<qint64> interval = wholeNumber(rule, QStringLiteral("INTERVAL"));
+    if (frequency == rule.end() || (interval && *interval > SHRT_MAX))
+        return starts;
+    const QString freq = frequency->second.toUpper();
+    static const QSet<QString> known { QStringLiteral("SECONDLY"), QStringLiteral("MINUTELY"), QStringLiteral("HOURLY"),
+        QStringLiteral("DAILY"), QStringLiteral("WEEKLY"), QStringLiteral("MONTHLY"), QStringLiteral("YEARLY") };
+    if (!known.contains(freq))
+        return starts;
+
+    libical::setUp();
+    icalrecurrencetype recurrence
+        = icalrecurrencetype_from_string(libicalRule(freq, interval ? int(*interval) : 1, rule).toUtf8().constData());
+    if (recurrence.freq == ICAL_NO_RECURRENCE) {
+        free(recurrence.rscale);
+        return starts;
+    }
+    libical::Iterator iterator(icalrecur_iterator_new(recurrence, floating(item.startWall, item.allDay)));
+    free(recurrence.rscale);
+    if (!iterator)
+        return starts;
+    // Without a count nothing before the window matters: start there, not decades back.
+    if (!count && earliest && *earliest > start)
+        icalrecur_iterator_set_start(iterator.get(), floating(item.timeZone.wallAt(*earliest), item.allDay));
+
+    const qint64 firstWall = item.startWall.asUtcSeconds();
+    qint64 taken = 1;
+    Moment previous = start;
+    for (int step = 0;; ++step) {
+        if (step == maxRuleSteps) {
+            qCWarning(lcSources) << "Stopped a calendar feed's repeat rule after" << maxRuleSteps << "steps";
+            break;
+        }
+        const icaltimetype next = icalrecur_iterator_next(iterator.get());
+        if (icaltime_is_null_time(next))
+            break;
+        const WallTime wall { next.year, next.month, next.day, next.is_date ? 0 : next.hour,
+            next.is_date ? 0 : next.minute, next.is_date ? 0 : next.second };
+        if (!wall.isValidDate() || wall.asUtcSeconds() <= firstWall)
+            continue;
+        const Moment moment = item.timeZone.fromWall(wall);
+        if (moment >= limit)
+            break;
+        // Two wall times can name one moment (one skipped by a clock change): one occurrence.
+        if (moment <= previous)
+            continue;
+        previous = moment;
+        ++taken;
+        if (!earliest || moment >= *earliest) {
+            if (starts.size() >= std::size_t(maxOccurrencesPerItem))
+                break;
+            starts.push_back(moment);
+        }
+        if (count && taken >= *count)
+            break;
+    }
+    return starts;
+}
+
+std::vector<ICSFeed::Occurrence> ICSFeed::occurrences(const std::vector<Item>& items, Moment from, Moment to)
+{
+    std::set<std::pair<QString, double>> overridden;
+    for (const Item& item : items) {
+        if (item.recurrenceID)
+            overridden.emplace(item.uid, item.recurrenceID->sinceReference());
+    }
+    auto inWindow = [&](Moment start, Moment end) { return end > from || (end == start && start >= from); };
+
+    std::vector<Occurrence> result;
+    for (const Item& item : items) {
+        if (item.cancelled || !item.start)
+            continue;
+        if (result.size() >= std::size_t(maxOccurrences)) {
+            qCWarning(lcSources) << "Calendar feed has more than" << maxOccurrences << "occurrences; showing the first";
+            break;
+        }
+        const Span span = spanOf(item);
+        const bool recurring = (item.rrule || !item.rdates.empty()) && !item.recurrenceID;
+        if (!recurring) {
+            const Moment start = *item.start;
+            const Moment end = endOf(item, span, start);
+            if (start < to && inWindow(start, end))
+                result.push_back({ &item, start, end });
+            continue;
+        }
+
+        // Occurrences that start this long before the window cannot reach into it.
+        const double reach = double(span.days) * 86400.0 + span.seconds + 2 * 86400.0;
+        std::vector<ExtraDate> starts;
+        for (Moment start : expandRule(item, to, from.plusSeconds(-reach)))
+            starts.push_back({ start, std::nullopt });
+        for (const ExtraDate& extra : item.rdates) {
+            if (extra.start < to)
+                starts.push_back(extra);
+        }
+        std::stable_sort(
+            starts.begin(), starts.end(), [](const ExtraDate& a, const ExtraDate& b) { return a.start < b.start; });
+        starts.erase(std::unique(starts.begin(), starts.end(),
+                         [](const ExtraDate& a, const ExtraDate& b) { return a.start == b.start; }),
+            starts.end());
+
+        std::set<qint64> excluded;
+        for (Moment date : item.exdates)
+            excluded.insert(wholeSeconds(date));
+        for (const ExtraDate& occurrence : starts) {
+            const Moment start = occurrence.start;
+            const Moment end = occurrence.end ? *occurrence.end : endOf(item, span, start);
+            if (!inWindow(start, end) || excluded.count(wholeSeconds(start))
+                || overridden.count({ item.uid, start.sinceReference() }))
+                continue;
+            result.push_back({ &item, start, end });
+        }
+    }
+    return result;
+}
+
+QString ICSFeed::secondsText(Moment moment)
+{
+    char buffer[64];
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, moment.unixSeconds(), std::chars_format::fixed);
+    QString text = QString::fromLatin1(buffer, written.ptr - buffer);
+    if (!text.contains(u'.'))
+        text += QStringLiteral(".0");
+    return text;
+}
+
+std::vector<DashEvent> ICSFeed::events(const ICSSubscription& subscription, const std::vector<Occurrence>& occurrences)
+{
+    std::vector<DashEvent> events;
+    events.reserve(occurrences.size());
+    const QString prefix = Uuid::toText(subscription.id) + u'/';
+    for (const Occurrence& occurrence : occurrences) {
+        const Item& item = *occurrence.item;
+        const QString category = item.categories.empty() ? QString() : item.categories.front();
+        QString title = item.summary;
+        if (!category.isEmpty() && item.summary.startsWith(category + u':', Qt::CaseInsensitive)) {
+            QStringView rest = QStringView(item.summary).mid(category.size() + 1);
+            while (!rest.isEmpty() && (rest.front() == u' ' || rest.front() == u'\t'))
+                rest = rest.mid(1);
+            while (!rest.isEmpty() && (rest.back() == u' ' || rest.back() == u'\t'))
+                rest.chop(1);
+            if (!rest.isEmpty())
+                title = rest.toString();
+        }
+        DashEvent event;
+        event.id = prefix + item.uid + u'@' + secondsText(occurrence.start);
+        event.title = title;
+        event.start = occurrence.start;
+        event.end = occurrence.end;
+        event.isAllDay = item.allDay;
+        event.colorHex = subscription.colorHex;
+        event.busyOnly = subscription.busyOnly;
+        event.location = item.location;
+        event.category = category;
+        event.calendar = subscription.name;
+        events.push_back(std::move(event));
+    }
+    return events;
+}
+
+} // namespace korvel

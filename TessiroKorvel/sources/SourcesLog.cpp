@@ -1,0 +1,7 @@
+#include "TessiroKorvel/sources/SourcesLog.h"
+
+namespace korvel {
+
+Q_LOGGING_CATEGORY(lcSources, "Korvel")
+
+} // namespace korvel

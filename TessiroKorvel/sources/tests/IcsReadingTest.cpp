@@ -1,0 +1,6 @@
+#include "TessiroKorvel/sources/tests/IcsFeedTesting.h"
+
+#include <gtest/gtest.h>
+
+using namespace korvel;
+using namespace korvel::testing;
