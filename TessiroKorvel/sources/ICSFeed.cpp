@@ -304,10 +304,14 @@ ICSFeed::Failure::Failure(Kind kind, int status)
     setWhat();
 }
 
-ICSFeed::Zones::Zones() = default;
+ICSFeed::Zones::Zones()
+    : m_current(IcsTimeZone::current())
+{
+}
 
 ICSFeed::Zones::Zones(std::map<QString, QByteArray> blocks)
-    : m_blocks(std::move(blocks))
+    : m_current(IcsTimeZone::current())
+    , m_blocks(std::move(blocks))
 {
 }
 
@@ -479,16 +483,17 @@ QString ICSFeed::unescapeText(QStringView text)
 {
     QString result;
     result.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c != u'\\') {
-            result += c;
-        } else if (i + 1 < text.size()) {
-            const QChar next = text[++i];
-            result += (next == u'n' || next == u'N') ? QChar(u' ') : next;
-        } else {
-            result += c;
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const qsizetype slash = text.indexOf(u'\\', at);
+        if (slash < 0 || slash + 1 == text.size()) {
+            result += text.mid(at);
+            break;
         }
+        result += text.mid(at, slash - at);
+        const QChar next = text[slash + 1];
+        result += (next == u'n' || next == u'N') ? QChar(u' ') : next;
+        at = slash + 2;
     }
     return result.trimmed();
 }

@@ -46,7 +46,7 @@ public:
         std::optional<Moment> end;
         std::optional<double> duration; // seconds, may be negative
         bool allDay = false;
-        IcsTimeZone timeZone;
+        IcsTimeZone timeZone; // the reader sets the system's zone where the feed names none
         std::optional<Rule> rrule;
         std::vector<Moment> exdates;
         std::optional<Moment> recurrenceID;
@@ -160,11 +160,18 @@ public:
     // An event id's seconds: shortest decimal text, with ".0" for a whole number.
     static QString secondsText(Moment moment);
 
-    // Bounds on what one feed can make us hold or compute.
+    // Bounds on what one feed can make us hold or compute. A rule walks one step per
+    // instance it passes; open rules skip to the window, so only counted rules that began
+    // long ago (or repeat every second) walk far.
     static constexpr int maxItems = 100000;
     static constexpr int maxOccurrencesPerItem = 10000;
     static constexpr int maxOccurrences = 100000;
-    static constexpr int maxRuleSteps = 1000000;
+    static constexpr int maxRuleSteps = 200000;
+    static constexpr int maxFeedRuleSteps = 2000000;
+
+private:
+    static std::vector<Moment> expandRule(
+        const Item& item, Moment windowEnd, std::optional<Moment> earliest, int& stepsLeft);
 };
 
 } // namespace korvel

@@ -15,21 +15,41 @@ namespace korvel {
 
 namespace {
 
-// How many values of each list part libical's rule can hold (its arrays, less the end mark).
-const std::map<QString, int>& listParts()
+// The list parts of a rule: how many values libical's rule holds (its arrays, less the
+// end mark) and, for numbers, the standard's range of each value (negatives alike).
+struct ListPart
 {
-    static const std::map<QString, int> parts {
-        { QStringLiteral("BYSECOND"), ICAL_BY_SECOND_SIZE - 1 },
-        { QStringLiteral("BYMINUTE"), ICAL_BY_MINUTE_SIZE - 1 },
-        { QStringLiteral("BYHOUR"), ICAL_BY_HOUR_SIZE - 1 },
-        { QStringLiteral("BYDAY"), ICAL_BY_DAY_SIZE - 1 },
-        { QStringLiteral("BYMONTHDAY"), ICAL_BY_MONTHDAY_SIZE - 1 },
-        { QStringLiteral("BYYEARDAY"), ICAL_BY_YEARDAY_SIZE - 1 },
-        { QStringLiteral("BYWEEKNO"), ICAL_BY_WEEKNO_SIZE - 1 },
-        { QStringLiteral("BYMONTH"), ICAL_BY_MONTH_SIZE - 1 },
-        { QStringLiteral("BYSETPOS"), ICAL_BY_SETPOS_SIZE - 1 },
+    int capacity;
+    int lowest;
+    int highest;
+};
+
+const std::map<QString, ListPart>& listParts()
+{
+    static const std::map<QString, ListPart> parts {
+        { QStringLiteral("BYSECOND"), { ICAL_BY_SECOND_SIZE - 1, 0, 60 } },
+        { QStringLiteral("BYMINUTE"), { ICAL_BY_MINUTE_SIZE - 1, 0, 59 } },
+        { QStringLiteral("BYHOUR"), { ICAL_BY_HOUR_SIZE - 1, 0, 23 } },
+        { QStringLiteral("BYDAY"), { ICAL_BY_DAY_SIZE - 1, 0, 0 } },
+        { QStringLiteral("BYMONTHDAY"), { ICAL_BY_MONTHDAY_SIZE - 1, 1, 31 } },
+        { QStringLiteral("BYYEARDAY"), { ICAL_BY_YEARDAY_SIZE - 1, 1, 366 } },
+        { QStringLiteral("BYWEEKNO"), { ICAL_BY_WEEKNO_SIZE - 1, 1, 53 } },
+        { QStringLiteral("BYMONTH"), { ICAL_BY_MONTH_SIZE - 1, 1, 12 } },
+        { QStringLiteral("BYSETPOS"), { ICAL_BY_SETPOS_SIZE - 1, 1, 366 } },
     };
     return parts;
+}
+
+bool inRange(const QString& value, const ListPart& part)
+{
+    if (part.highest == 0)
+        return true;
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    if (!ok)
+        return false;
+    const int magnitude = std::abs(number);
+    return magnitude >= part.lowest && magnitude <= part.highest && (number >= 0 || part.lowest > 0);
 }
 
 bool libicalReads(const QString& rule)
@@ -63,10 +83,11 @@ QString libicalRule(const QString& frequency, int interval, const ICSFeed::Rule&
         QStringList kept;
         QSet<QString> seen;
         for (QStringView piece : QStringView(value).split(u',', Qt::SkipEmptyParts)) {
-            if (kept.size() >= list->second)
+            if (kept.size() >= list->second.capacity)
                 break;
             const QString trimmed = piece.trimmed().toString().toUpper();
-            if (seen.contains(trimmed) || !libicalReads(head + u';' + name + u'=' + trimmed))
+            if (seen.contains(trimmed) || !inRange(trimmed, list->second)
+                || !libicalReads(head + u';' + name + u'=' + trimmed))
                 continue;
             seen.insert(trimmed);
             kept << trimmed;
@@ -152,6 +173,13 @@ qint64 wholeSeconds(Moment moment)
 
 std::vector<Moment> ICSFeed::expandRule(const Item& item, Moment windowEnd, std::optional<Moment> earliest)
 {
+    int stepsLeft = maxRuleSteps;
+    return expandRule(item, windowEnd, earliest, stepsLeft);
+}
+
+std::vector<Moment> ICSFeed::expandRule(
+    const Item& item, Moment windowEnd, std::optional<Moment> earliest, int& stepsLeft)
+{
     if (!item.start)
         return {};
     const Moment start = *item.start;
@@ -200,18 +228,22 @@ std::vector<Moment> ICSFeed::expandRule(const Item& item, Moment windowEnd, std:
     free(recurrence.rscale);
     if (!iterator)
         return starts;
-    // Without a count nothing before the window matters: start there, not decades back.
-    if (!count && earliest && *earliest > start)
-        icalrecur_iterator_set_start(iterator.get(), floating(item.timeZone.wallAt(*earliest), item.allDay));
+    // Without a count nothing before the window matters: start there, not decades back
+    // (a day early, whatever the zone's offset).
+    if (!count && earliest && earliest->plusSeconds(-86400) > start) {
+        icalrecur_iterator_set_start(
+            iterator.get(), floating(item.timeZone.wallAt(earliest->plusSeconds(-86400)), item.allDay));
+    }
 
     const qint64 firstWall = item.startWall.asUtcSeconds();
     qint64 taken = 1;
     Moment previous = start;
     for (int step = 0;; ++step) {
-        if (step == maxRuleSteps) {
-            qCWarning(lcSources) << "Stopped a calendar feed's repeat rule after" << maxRuleSteps << "steps";
+        if (step == maxRuleSteps || stepsLeft <= 0) {
+            qCWarning(lcSources) << "Stopped expanding a calendar feed's repeat rule after" << step << "steps";
             break;
         }
+        --stepsLeft;
         const icaltimetype next = icalrecur_iterator_next(iterator.get());
         if (icaltime_is_null_time(next))
             break;
@@ -248,6 +280,7 @@ std::vector<ICSFeed::Occurrence> ICSFeed::occurrences(const std::vector<Item>& i
     auto inWindow = [&](Moment start, Moment end) { return end > from || (end == start && start >= from); };
 
     std::vector<Occurrence> result;
+    int stepsLeft = maxFeedRuleSteps;
     for (const Item& item : items) {
         if (item.cancelled || !item.start)
             continue;
@@ -265,10 +298,11 @@ std::vector<ICSFeed::Occurrence> ICSFeed::occurrences(const std::vector<Item>& i
             continue;
         }
 
-        // Occurrences that start this long before the window cannot reach into it.
-        const double reach = double(span.days) * 86400.0 + span.seconds + 2 * 86400.0;
+        // Occurrences that start this long before the window cannot reach into it (a day-long
+        // one may be two hours longer across a clock change).
+        const double reach = span.days > 0 ? double(span.days) * 86400.0 + 7200.0 : span.seconds;
         std::vector<ExtraDate> starts;
-        for (Moment start : expandRule(item, to, from.plusSeconds(-reach)))
+        for (Moment start : expandRule(item, to, from.plusSeconds(-reach), stepsLeft))
             starts.push_back({ start, std::nullopt });
         for (const ExtraDate& extra : item.rdates) {
             if (extra.start < to)

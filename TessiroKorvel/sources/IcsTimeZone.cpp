@@ -136,12 +136,13 @@ IcsTimeZone::IcsTimeZone(std::shared_ptr<const Rules> rules)
 }
 
 IcsTimeZone::IcsTimeZone()
+    : m_rules(utcRules())
 {
-    const QString id = LocalCalendar().zoneId();
-    if (std::optional<IcsTimeZone> zone = named(id))
-        m_rules = zone->m_rules;
-    else
-        m_rules = utcRules();
+}
+
+IcsTimeZone IcsTimeZone::current()
+{
+    return named(LocalCalendar().zoneId()).value_or(utc());
 }
 
 IcsTimeZone IcsTimeZone::utc()

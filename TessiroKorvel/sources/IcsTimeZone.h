@@ -39,8 +39,10 @@ struct WallTime
 class IcsTimeZone
 {
 public:
-    // The system's current zone (TZ, else the host's).
+    // UTC.
     IcsTimeZone();
+    // The system's current zone (TZ, else the host's).
+    static IcsTimeZone current();
 
     static IcsTimeZone utc();
     // A zone id the database knows ("Europe/Berlin", "UTC"); none for anything else.
