@@ -1,0 +1,274 @@
+// The calendar service against a real Evolution Data Server on a private bus: the test
+// fills a local calendar and task list through libecal, as any other program would, and
+// reads them back through the service.
+#pragma push_macro("signals")
+#undef signals
+#include <libecal/libecal.h>
+#pragma pop_macro("signals")
+
+#include "TessiroKorvel/model/TodoPerson.h"
+#include "TessiroKorvel/sources/EdsCalendarService.h"
+#include "TessiroKorvel/sources/testing/PrivateDataServer.h"
+#include "platform/testing/RunTask.h"
+
+#include <QDateTime>
+#include <gtest/gtest.h>
+
+using namespace korvel;
+using namespace korvel::testing;
+
+namespace {
+
+Moment utc(const char* iso)
+{
+    return Moment::fromDateTime(QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate));
+}
+
+// The test's own way into the store: plain libecal calls, nothing of the service.
+class LocalStore
+{
+public:
+    LocalStore()
+    {
+        GError* error = nullptr;
+        m_registry = e_source_registry_new_sync(nullptr, &error);
+        if (!m_registry)
+            ADD_FAILURE() << "no source registry: " << error->message;
+        g_clear_error(&error);
+    }
+    ~LocalStore()
+    {
+        for (EClient* client : m_clients)
+            g_object_unref(client);
+        if (m_registry)
+            g_object_unref(m_registry);
+    }
+
+    // A new local calendar or task list; its id.
+    QString addSource(const char* name, const char* color, bool tasks)
+    {
+        GError* error = nullptr;
+        ESource* source = e_source_new(nullptr, nullptr, &error);
+        e_source_set_parent(source, "local-stub");
+        e_source_set_display_name(source, name);
+        auto* extension = static_cast<ESourceSelectable*>(
+            e_source_get_extension(source, tasks ? E_SOURCE_EXTENSION_TASK_LIST : E_SOURCE_EXTENSION_CALENDAR));
+        e_source_backend_set_backend_name(E_SOURCE_BACKEND(extension), "local");
+        e_source_selectable_set_color(extension, color);
+        if (!e_source_registry_commit_source_sync(m_registry, source, nullptr, &error))
+            ADD_FAILURE() << "commit failed: " << error->message;
+        g_clear_error(&error);
+        const QString id = QString::fromUtf8(e_source_get_uid(source));
+        EClient* client = e_cal_client_connect_sync(source,
+            tasks ? E_CAL_CLIENT_SOURCE_TYPE_TASKS : E_CAL_CLIENT_SOURCE_TYPE_EVENTS, guint32(-1), nullptr, &error);
+        if (!client)
+            ADD_FAILURE() << "connect failed: " << error->message;
+        g_clear_error(&error);
+        m_clients.push_back(client);
+        m_byID.emplace(id, client);
+        g_object_unref(source);
+        return id;
+    }
+
+    void add(const QString& sourceID, const char* component)
+    {
+        ICalComponent* icalcomp = i_cal_component_new_from_string(component);
+        GError* error = nullptr;
+        if (!e_cal_client_create_object_sync(
+                E_CAL_CLIENT(m_byID.at(sourceID)), icalcomp, E_CAL_OPERATION_FLAG_NONE, nullptr, nullptr, &error))
+            ADD_FAILURE() << "create failed: " << error->message;
+        g_clear_error(&error);
+        g_object_unref(icalcomp);
+    }
+
+    void setSummary(const QString& sourceID, const char* uid, const char* summary)
+    {
+        ICalComponent* icalcomp = nullptr;
+        GError* error = nullptr;
+        ECalClient* client = E_CAL_CLIENT(m_byID.at(sourceID));
+        if (!e_cal_client_get_object_sync(client, uid, nullptr, &icalcomp, nullptr, &error)) {
+            ADD_FAILURE() << "no object: " << error->message;
+            g_clear_error(&error);
+            return;
+        }
+        i_cal_component_set_summary(icalcomp, summary);
+        if (!e_cal_client_modify_object_sync(
+                client, icalcomp, E_CAL_OBJ_MOD_ALL, E_CAL_OPERATION_FLAG_NONE, nullptr, &error))
+            ADD_FAILURE() << "modify failed: " << error->message;
+        g_clear_error(&error);
+        g_object_unref(icalcomp);
+    }
+
+    QString summary(const QString& sourceID, const char* uid)
+    {
+        ICalComponent* icalcomp = nullptr;
+        GError* error = nullptr;
+        if (!e_cal_client_get_object_sync(
+                E_CAL_CLIENT(m_byID.at(sourceID)), uid, nullptr, &icalcomp, nullptr, &error)) {
+            g_clear_error(&error);
+            return {};
+        }
+        const QString text = QString::fromUtf8(i_cal_component_get_summary(icalcomp));
+        g_object_unref(icalcomp);
+        return text;
+    }
+
+private:
+    ESourceRegistry* m_registry = nullptr;
+    std::vector<EClient*> m_clients;
+    std::map<QString, EClient*> m_byID;
+};
+
+class EdsCalendarServiceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(privateDataServerRuns()); }
+
+    // A family calendar with a timed, an all-day, a weekly and a cancelled event, and a
+    // task list with two tagged to-dos, one untagged and one done.
+    void fill()
+    {
+        family = store.addSource("Family", "#3366cc", false);
+        chores = store.addSource("Chores", "#800080008000", true);
+        store.add(family,
+            "BEGIN:VEVENT\nUID:dentist\nSUMMARY:  Dentist \\n\nLOCATION: Main St \n"
+            "DTSTART;TZID=Europe/Berlin:20260310T143000\nDTEND;TZID=Europe/Berlin:20260310T153000\nEND:VEVENT\n");
+        store.add(family,
+            "BEGIN:VEVENT\nUID:holiday\nSUMMARY:Holiday\nDTSTART;VALUE=DATE:20260329\n"
+            "DTEND;VALUE=DATE:20260330\nEND:VEVENT\n");
+        store.add(family,
+            "BEGIN:VEVENT\nUID:swim\nSUMMARY:Swim\nDTSTART;TZID=Europe/Berlin:20260309T170000\n"
+            "DTEND;TZID=Europe/Berlin:20260309T180000\nRRULE:FREQ=WEEKLY;COUNT=3\nEND:VEVENT\n");
+        store.add(family,
+            "BEGIN:VEVENT\nUID:gone\nSUMMARY:Gone\nSTATUS:CANCELLED\nDTSTART;TZID=Europe/Berlin:20260311T090000\n"
+            "DTEND;TZID=Europe/Berlin:20260311T100000\nEND:VEVENT\n");
+        store.add(chores, "BEGIN:VTODO\nUID:water\nSUMMARY:Water plants\nCREATED:20260101T000000Z\nEND:VTODO\n");
+        store.add(chores,
+            "BEGIN:VTODO\nUID:grandma\nSUMMARY:Ann: Call grandma\nDUE;TZID=Europe/Berlin:20260312T140000\n"
+            "PRIORITY:5\nEND:VTODO\n");
+        store.add(
+            chores, "BEGIN:VTODO\nUID:milk\nSUMMARY:Ann: Buy milk \nDUE;VALUE=DATE:20260312\nPRIORITY:1\nEND:VTODO\n");
+        store.add(chores,
+            "BEGIN:VTODO\nUID:done\nSUMMARY:Ann: Done\nSTATUS:COMPLETED\nCOMPLETED:20260301T100000Z\nEND:VTODO\n");
+    }
+
+    LocalStore store;
+    QString family;
+    QString chores;
+    EdsCalendarService service { systemClock(),
+        LocalCalendar(QStringLiteral("Europe/Berlin"), QStringLiteral("en_US")) };
+};
+
+TEST_F(EdsCalendarServiceTest, ListsAndReadsCalendarsAndTodos)
+{
+    fill();
+    EXPECT_EQ(service.eventAccess(), EdsCalendarService::Access::notDetermined);
+    EXPECT_TRUE(service.eventCalendars().empty());
+    ASSERT_TRUE(runTask(service.requestEventAccess(), 60s));
+    EXPECT_EQ(service.reminderAccess(), EdsCalendarService::Access::granted);
+
+    const auto calendars = service.eventCalendars();
+    const auto familyInfo = std::find_if(calendars.begin(), calendars.end(), [&](auto& c) { return c.id == family; });
+    ASSERT_NE(familyInfo, calendars.end());
+    EXPECT_EQ(*familyInfo,
+        (EdsCalendarService::CalendarInfo {
+            family, QStringLiteral("Family"), QStringLiteral("On This Computer"), QStringLiteral("#3366CC") }));
+    const auto lists = service.reminderLists();
+    const auto choresInfo = std::find_if(lists.begin(), lists.end(), [&](auto& c) { return c.id == chores; });
+    ASSERT_NE(choresInfo, lists.end());
+    EXPECT_EQ(choresInfo->colorHex, QStringLiteral("#7F7F7F"));
+    EXPECT_TRUE(std::none_of(calendars.begin(), calendars.end(), [&](auto& c) { return c.id == chores; }));
+
+    std::vector<DashEvent> events = runTask(service.events(utc("2026-03-09T00:00:00Z"), utc("2026-03-31T00:00:00Z"),
+                                                { family, QStringLiteral("no-such-calendar") }, { family }),
+        60s);
+    std::stable_sort(events.begin(), events.end(), [](auto& a, auto& b) { return a.start < b.start; });
+    struct Expected
+    {
+        const char* id;
+        const char* title;
+        const char* start;
+        const char* end;
+        bool allDay;
+    };
+    const std::vector<Expected> expected {
+        { "swim@1773072000.0", "Swim", "2026-03-09T16:00:00Z", "2026-03-09T17:00:00Z", false },
+        { "dentist@1773149400.0", "Dentist", "2026-03-10T13:30:00Z", "2026-03-10T14:30:00Z", false },
+        { "swim@1773676800.0", "Swim", "2026-03-16T16:00:00Z", "2026-03-16T17:00:00Z", false },
+        { "swim@1774281600.0", "Swim", "2026-03-23T16:00:00Z", "2026-03-23T17:00:00Z", false },
+        // 29 March has 23 hours in Berlin: the day runs from 00:00 +01:00 to 00:00 +02:00.
+        { "holiday@1774738800.0", "Holiday", "2026-03-28T23:00:00Z", "2026-03-29T22:00:00Z", true },
+    };
+    ASSERT_EQ(events.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(expected[i].id);
+        EXPECT_EQ(events[i].id, QString::fromLatin1(expected[i].id));
+        EXPECT_EQ(events[i].title, QString::fromLatin1(expected[i].title));
+        EXPECT_EQ(events[i].start, utc(expected[i].start));
+        EXPECT_EQ(events[i].end, utc(expected[i].end));
+        EXPECT_EQ(events[i].isAllDay, expected[i].allDay);
+        EXPECT_EQ(events[i].colorHex, QStringLiteral("#3366CC"));
+        EXPECT_TRUE(events[i].busyOnly);
+        EXPECT_EQ(events[i].calendar, QStringLiteral("Family"));
+        EXPECT_EQ(events[i].category, QString());
+    }
+    EXPECT_EQ(events[1].location, QStringLiteral("Main St"));
+
+    const std::vector<TodoItem> todos = runTask(service.openReminders({ chores }), 60s);
+    std::vector<QString> titles;
+    for (const TodoItem& todo : todos)
+        titles.push_back(todo.title);
+    EXPECT_EQ(titles,
+        (std::vector<QString> {
+            QStringLiteral("Ann: Buy milk"), QStringLiteral("Ann: Call grandma"), QStringLiteral("Water plants") }));
+    ASSERT_EQ(todos.size(), 3u);
+    EXPECT_EQ(todos[0].due, utc("2026-03-11T23:00:00Z"));
+    EXPECT_FALSE(todos[0].dueHasTime);
+    EXPECT_EQ(todos[0].priority, 1);
+    EXPECT_EQ(todos[1].due, utc("2026-03-12T13:00:00Z"));
+    EXPECT_TRUE(todos[1].dueHasTime);
+    EXPECT_FALSE(todos[2].due);
+    EXPECT_EQ(todos[2].listName, QStringLiteral("Chores"));
+    EXPECT_EQ(todos[2].colorHex, QStringLiteral("#7F7F7F"));
+
+    // People come from the "Name: " prefix.
+    TodoPerson ann;
+    ann.name = QStringLiteral("Ann");
+    ann.colorHex = QStringLiteral("#FF0000");
+    const std::vector<TodoItem> tagged = tagTodoAssignees({ ann }, todos);
+    EXPECT_EQ(tagged[0].assignee, QStringLiteral("Ann"));
+    EXPECT_EQ(tagged[0].title, QStringLiteral("Buy milk"));
+    EXPECT_EQ(tagged[1].assignee, QStringLiteral("Ann"));
+    EXPECT_FALSE(tagged[2].assignee);
+}
+
+TEST_F(EdsCalendarServiceTest, ReadsAndRenamesOneTodo)
+{
+    fill();
+    ASSERT_TRUE(runTask(service.requestReminderAccess(), 60s));
+    EXPECT_EQ(runTask(service.reminderTitle(QStringLiteral("milk")), 60s), QStringLiteral("Ann: Buy milk"));
+    EXPECT_FALSE(runTask(service.reminderTitle(QStringLiteral("dentist")), 60s));
+    EXPECT_TRUE(runTask(service.renameReminder(QStringLiteral("milk"), QStringLiteral("Bob: Buy milk")), 60s));
+    EXPECT_EQ(store.summary(chores, "milk"), QStringLiteral("Bob: Buy milk"));
+    EXPECT_FALSE(runTask(service.renameReminder(QStringLiteral("dentist"), QStringLiteral("x")), 60s));
+    EXPECT_EQ(store.summary(family, "dentist").trimmed(), QStringLiteral("Dentist"));
+}
+
+TEST_F(EdsCalendarServiceTest, ChangesMadeElsewhereAreReported)
+{
+    fill();
+    ASSERT_TRUE(runTask(service.requestReminderAccess(), 60s));
+    int changes = 0;
+    QObject::connect(&service, &EdsCalendarService::storeChanged, [&] { ++changes; });
+    runTask(service.startWatching(), 60s);
+    drainEvents();
+    EXPECT_EQ(changes, 0); // what the store held when the watch began is no change
+
+    store.setSummary(chores, "water", "Water the plants");
+    EXPECT_TRUE(runUntil([&] { return changes > 0; }, 30s));
+    const int afterTodo = changes;
+    store.add(family, "BEGIN:VEVENT\nUID:new\nSUMMARY:New\nDTSTART:20260312T090000Z\nEND:VEVENT\n");
+    EXPECT_TRUE(runUntil([&] { return changes > afterTodo; }, 30s));
+}
+
+} // namespace
