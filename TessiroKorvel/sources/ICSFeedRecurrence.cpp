@@ -280,14 +280,18 @@ std::vector<ICSFeed::Occurrence> ICSFeed::occurrences(const std::vector<Item>& i
     auto inWindow = [&](Moment start, Moment end) { return end > from || (end == start && start >= from); };
 
     std::vector<Occurrence> result;
+    auto full = [&] {
+        if (result.size() < std::size_t(maxOccurrences))
+            return false;
+        qCWarning(lcSources) << "Calendar feed has more than" << maxOccurrences << "occurrences; showing the first";
+        return true;
+    };
     int stepsLeft = maxFeedRuleSteps;
     for (const Item& item : items) {
         if (item.cancelled || !item.start)
             continue;
-        if (result.size() >= std::size_t(maxOccurrences)) {
-            qCWarning(lcSources) << "Calendar feed has more than" << maxOccurrences << "occurrences; showing the first";
+        if (full())
             break;
-        }
         const Span span = spanOf(item);
         const bool recurring = (item.rrule || !item.rdates.empty()) && !item.recurrenceID;
         if (!recurring) {
@@ -323,6 +327,8 @@ std::vector<ICSFeed::Occurrence> ICSFeed::occurrences(const std::vector<Item>& i
             if (!inWindow(start, end) || excluded.count(wholeSeconds(start))
                 || overridden.count({ item.uid, start.sinceReference() }))
                 continue;
+            if (full())
+                return result;
             result.push_back({ &item, start, end });
         }
     }

@@ -84,6 +84,17 @@ INSTANTIATE_TEST_SUITE_P(IcsHostileFeedTest, HostileFeeds,
         HostileFeed { "EverySecondWithoutEnd",
             [] { return calendar(event("DTSTART:19700101T000000Z\r\nRRULE:FREQ=SECONDLY\r\n")); }, 1,
             std::size_t(ICSFeed::maxOccurrencesPerItem) },
+        // Nine daily occurrences, then ten rules at their own bound: together at the feed's.
+        HostileFeed { "TenEverySecondAfterADailyOne",
+            [] {
+                QByteArray events
+                    = "BEGIN:VEVENT\r\nUID:d\r\nDTSTART:20260301T090000Z\r\nRRULE:FREQ=DAILY\r\nEND:VEVENT\r\n";
+                for (int i = 0; i < 10; ++i)
+                    events += "BEGIN:VEVENT\r\nUID:e" + QByteArray::number(i)
+                        + "\r\nDTSTART:19700101T000000Z\r\nRRULE:FREQ=SECONDLY\r\nEND:VEVENT\r\n";
+                return calendar(events);
+            },
+            11, std::size_t(ICSFeed::maxOccurrences) },
         HostileFeed { "IntervalZero",
             [] { return calendar(event("DTSTART:20260301T090000Z\r\nRRULE:FREQ=DAILY;INTERVAL=0\r\n")); }, 1, 9 },
         HostileFeed { "IntervalBeyondAnyCalendar",
