@@ -10,7 +10,7 @@ seconds=${2:?seconds per target}
 parallel=${3:-3}
 root=$(cd "$(dirname "$0")/.." && pwd)
 targets=(WebSocketMessageFuzzer BinaryFrameFuzzer SideSocketHeaderFuzzer DeviceInfoFuzzer ArtRecordFuzzer KnownTvsFuzzer
-    FileRequestFuzzer AppReplyFuzzer FeedParserFuzzer)
+    FileRequestFuzzer AppReplyFuzzer FeedParserFuzzer IcsFeedFuzzer)
 
 export QT_QPA_PLATFORM=offscreen
 # Qt keeps a few global objects for the life of the process; they are not the inputs' leaks.
