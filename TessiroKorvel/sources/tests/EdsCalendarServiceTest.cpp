@@ -8,6 +8,7 @@
 
 #include "TessiroKorvel/model/TodoPerson.h"
 #include "TessiroKorvel/sources/EdsCalendarService.h"
+#include "TessiroKorvel/sources/SourceCommands.h"
 #include "TessiroKorvel/sources/testing/PrivateDataServer.h"
 #include "platform/testing/RunTask.h"
 
@@ -240,6 +241,40 @@ TEST_F(EdsCalendarServiceTest, ListsAndReadsCalendarsAndTodos)
     EXPECT_EQ(tagged[0].title, QStringLiteral("Buy milk"));
     EXPECT_EQ(tagged[1].assignee, QStringLiteral("Ann"));
     EXPECT_FALSE(tagged[2].assignee);
+}
+
+TEST_F(EdsCalendarServiceTest, AssigneesCommandCountsOpenTodosByPerson)
+{
+    fill();
+    TodoPerson ann;
+    ann.name = QStringLiteral(" Ann ");
+    TodoPerson blank;
+    blank.name = QStringLiteral("  ");
+    struct Row
+    {
+        const char* name;
+        std::vector<TodoPerson> people;
+        bool showAssignees;
+        const char* printed;
+    };
+    const Row rows[] {
+        { "shown", { ann, blank }, true, "people: Ann\n3 open to-do(s): (nobody) 1, Ann 2\n" },
+        { "hidden", { ann }, false, "people: Ann\n3 open to-do(s): (nobody) 3\n" },
+        { "nobody", {}, true,
+            "no people set (Sources \u203A To-do \u203A People, or configure --people)\n"
+            "3 open to-do(s): (nobody) 3\n" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        DashSettings settings;
+        settings.people = row.people;
+        settings.showAssignees = row.showAssignees;
+        settings.todoListIDs = { chores };
+        QString printed;
+        QTextStream out(&printed);
+        EXPECT_EQ(runTask(assigneesCommand(settings, service, out), 60s), 0);
+        EXPECT_EQ(printed, QString::fromUtf8(row.printed));
+    }
 }
 
 TEST_F(EdsCalendarServiceTest, ReadsAndRenamesOneTodo)

@@ -1,6 +1,7 @@
 // Without a data server (here: a bus address that leads nowhere) the service reads nothing
 // and says why once.
 #include "TessiroKorvel/sources/EdsCalendarService.h"
+#include "TessiroKorvel/sources/SourceCommands.h"
 #include "platform/testing/LogCapture.h"
 #include "platform/testing/RunTask.h"
 
@@ -30,6 +31,20 @@ TEST(NoDataServerTest, ReportsNoCalendarsAndLogsOnce)
     const QStringList lines = log.lines("Korvel");
     ASSERT_EQ(lines.size(), 1);
     EXPECT_TRUE(lines[0].contains(QStringLiteral("Evolution Data Server")));
+}
+
+TEST(NoDataServerTest, AssigneesCommandSaysTheTodosWerentRead)
+{
+    EdsCalendarService service(systemClock());
+    DashSettings settings;
+    TodoPerson ann;
+    ann.name = QStringLiteral("Ann");
+    settings.people = { ann };
+    settings.todoListIDs = { QStringLiteral("system-task-list") };
+    QString printed;
+    QTextStream out(&printed);
+    EXPECT_EQ(runTask(assigneesCommand(settings, service, out)), 0);
+    EXPECT_EQ(printed, QStringLiteral("people: Ann\nno Reminders access in this process, so to-dos weren't read\n"));
 }
 
 TEST(NoDataServerTest, ColoursAndTodoOrder)
