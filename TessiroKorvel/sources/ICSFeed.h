@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringView>
 #include <QUrl>
+#include <chrono>
 #include <map>
 #include <optional>
 #include <vector>
@@ -151,8 +152,12 @@ public:
     // there instead of walking from a DTSTART decades back.
     static std::vector<Moment> expandRule(const Item& item, Moment windowEnd, std::optional<Moment> earliest = {});
 
-    // The occurrences inside [from, to), in item order.
+    // The occurrences inside [from, to), in item order. Repeat rules stop being expanded once
+    // the feed's expansion has taken `timeLimit`: libical may search a rule that never
+    // matches up to the year 2582 before it says so, seconds each.
     static std::vector<Occurrence> occurrences(const std::vector<Item>& items, Moment from, Moment to);
+    static std::vector<Occurrence> occurrences(
+        const std::vector<Item>& items, Moment from, Moment to, std::chrono::milliseconds timeLimit);
 
     // One event per occurrence, under the subscription's id, colour and name.
     static std::vector<DashEvent> events(
@@ -168,6 +173,7 @@ public:
     static constexpr int maxOccurrences = 100000;
     static constexpr int maxRuleSteps = 200000;
     static constexpr int maxFeedRuleSteps = 2000000;
+    static constexpr std::chrono::seconds maxExpansionTime { 10 };
 
 private:
     static std::vector<Moment> expandRule(

@@ -4,6 +4,7 @@
 #include "TessiroKorvel/sources/SourcesLog.h"
 #include "platform/Uuid.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 #include <algorithm>
 #include <charconv>
@@ -164,6 +165,21 @@ Moment endOf(const ICSFeed::Item& item, const Span& span, Moment start)
     return item.timeZone.fromWall(WallTime::fromDayNumber(day.dayNumber() + span.days));
 }
 
+// How far libical may walk between two instances of a rule that steps by the second, minute
+// or hour (in steps of its frequency and interval).
+constexpr qint64 maxWalkSteps = 200000;
+
+qint64 stepSeconds(const QString& frequency)
+{
+    if (frequency == u"SECONDLY")
+        return 1;
+    if (frequency == u"MINUTELY")
+        return 60;
+    if (frequency == u"HOURLY")
+        return 3600;
+    return 0;
+}
+
 qint64 wholeSeconds(Moment moment)
 {
     return qint64(std::trunc(moment.unixSeconds()));
@@ -224,16 +240,35 @@ std::vector<Moment> ICSFeed::expandRule(
         free(recurrence.rscale);
         return starts;
     }
+    // Without a count nothing before the window matters: start there, not decades back
+    // (a day early, whatever the zone's offset).
+    std::optional<WallTime> jumpTo;
+    if (!count && earliest && earliest->plusSeconds(-86400) > start)
+        jumpTo = item.timeZone.wallAt(earliest->plusSeconds(-86400));
+    // Between two instances libical walks its own steps, up to the year 2582 when no
+    // instance comes: an end of its own keeps that walk to the window, and for rules that
+    // step by the second, minute or hour, to a number of steps.
+    qint64 untilWall = item.timeZone.wallAt(limit).asUtcSeconds() + 86400;
+    if (const qint64 unit = stepSeconds(freq); unit > 0) {
+        const qint64 from = (jumpTo ? *jumpTo : item.startWall).asUtcSeconds();
+        untilWall = std::min(untilWall, from + maxWalkSteps * unit * (interval && *interval > 1 ? *interval : 1));
+    }
+    recurrence.until = floating(WallTime::fromUtcSeconds(untilWall), item.allDay);
+    // libical crashes when told to jump within a rule that has positions in a set no period
+    // ever fills (BYSETPOS=24 of the weekdays of a month): jump only once it gave an instance.
+    if (jumpTo && rule.count(QStringLiteral("BYSETPOS")) > 0) {
+        libical::Iterator probe(icalrecur_iterator_new(recurrence, floating(item.startWall, item.allDay)));
+        if (!probe || icaltime_is_null_time(icalrecur_iterator_next(probe.get()))) {
+            free(recurrence.rscale);
+            return starts;
+        }
+    }
     libical::Iterator iterator(icalrecur_iterator_new(recurrence, floating(item.startWall, item.allDay)));
     free(recurrence.rscale);
     if (!iterator)
         return starts;
-    // Without a count nothing before the window matters: start there, not decades back
-    // (a day early, whatever the zone's offset).
-    if (!count && earliest && earliest->plusSeconds(-86400) > start) {
-        icalrecur_iterator_set_start(
-            iterator.get(), floating(item.timeZone.wallAt(earliest->plusSeconds(-86400)), item.allDay));
-    }
+    if (jumpTo)
+        icalrecur_iterator_set_start(iterator.get(), floating(*jumpTo, item.allDay));
 
     const qint64 firstWall = item.startWall.asUtcSeconds();
     qint64 taken = 1;
@@ -272,6 +307,15 @@ std::vector<Moment> ICSFeed::expandRule(
 
 std::vector<ICSFeed::Occurrence> ICSFeed::occurrences(const std::vector<Item>& items, Moment from, Moment to)
 {
+    return occurrences(items, from, to, maxExpansionTime);
+}
+
+std::vector<ICSFeed::Occurrence> ICSFeed::occurrences(
+    const std::vector<Item>& items, Moment from, Moment to, std::chrono::milliseconds timeLimit)
+{
+    QElapsedTimer expanding;
+    expanding.start();
+    bool outOfTime = false;
     std::set<std::pair<QString, double>> overridden;
     for (const Item& item : items) {
         if (item.recurrenceID)
@@ -301,6 +345,14 @@ std::vector<ICSFeed::Occurrence> ICSFeed::occurrences(const std::vector<Item>& i
                 result.push_back({ &item, start, end });
             continue;
         }
+
+        if (!outOfTime && std::chrono::milliseconds(expanding.elapsed()) >= timeLimit) {
+            qCWarning(lcSources) << "Stopped expanding a calendar feed's repeat rules after" << timeLimit.count()
+                                 << "ms; its other repeating events are left out";
+            outOfTime = true;
+        }
+        if (outOfTime)
+            continue;
 
         // Occurrences that start this long before the window cannot reach into it (a day-long
         // one may be two hours longer across a clock change).

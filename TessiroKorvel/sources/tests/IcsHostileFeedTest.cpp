@@ -113,6 +113,20 @@ INSTANTIATE_TEST_SUITE_P(IcsHostileFeedTest, HostileFeeds,
                     + positions + "\r\n"));
             },
             1, 7 },
+        // No year has 60 Mondays; libical would crash jumping ahead to the window.
+        HostileFeed { "SetPositionNoPeriodFills",
+            [] { return calendar(event("DTSTART:19970929T090000Z\r\nRRULE:FREQ=YEARLY;BYDAY=MO;BYSETPOS=-60\r\n")); },
+            1, 0 },
+        // Rules that would walk every second, minute or hour until the year 2582 for an
+        // instance that never comes.
+        HostileFeed { "FinelySteppingRulesThatNeverMatch",
+            [] {
+                return calendar(event("DTSTART:19700101T000000Z\r\nRRULE:FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30\r\n")
+                    + event("DTSTART:19700101T000000Z\r\nRRULE:FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30;COUNT=5\r\n")
+                    + event("DTSTART:20260301T000000Z\r\nRRULE:FREQ=MINUTELY;BYMONTH=4,6,9,11;BYMONTHDAY=31\r\n")
+                    + event("DTSTART:19700101T000000Z\r\nRRULE:FREQ=DAILY;BYMONTH=2;BYMONTHDAY=30\r\n"));
+            },
+            4, 1 }, // the minutely one's DTSTART, its first occurrence whatever the rule
         HostileFeed { "InvalidUtf8",
             [] { return calendar(event("DTSTART:20260302T090000Z\r\nSUMMARY:\xFF\xFE\xC3(\r\n")); }, 1, 1 },
         HostileFeed { "FourKilobyteZoneNames",
@@ -125,6 +139,20 @@ INSTANTIATE_TEST_SUITE_P(IcsHostileFeedTest, HostileFeeds,
             },
             1, 2 }),
     [](const ::testing::TestParamInfo<HostileFeed>& info) { return std::string(info.param.name); });
+
+TEST(IcsHostileFeedTest, RepeatRulesStopAtTheTimeLimit)
+{
+    // Out of time from the start: the single events still count, the repeating ones do not.
+    const std::vector<ICSFeed::Item> items = ICSFeed::parse(QString::fromLatin1(
+        calendar(event("DTSTART:20260302T090000Z\r\nRRULE:FREQ=DAILY\r\n") + event("DTSTART:20260303T090000Z\r\n"))));
+    ASSERT_EQ(items.size(), 2u);
+    const Moment from = utc("2026-03-01T00:00:00Z");
+    const Moment to = utc("2026-03-10T00:00:00Z");
+    EXPECT_EQ(ICSFeed::occurrences(items, from, to).size(), 9u);
+    const auto late = ICSFeed::occurrences(items, from, to, std::chrono::milliseconds(0));
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_EQ(late[0].start, utc("2026-03-03T09:00:00Z"));
+}
 
 TEST(IcsHostileFeedTest, ManyEventsStopAtTheBound)
 {
