@@ -4,7 +4,10 @@
 
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <QtConcurrent/QtConcurrentRun>
 #include <cmath>
+
+#include <qcoro/qcorofuture.h>
 
 #ifndef KORVEL_ZELQUIST_HOST
 #define KORVEL_ZELQUIST_HOST "zelquist.com"
@@ -360,6 +363,34 @@ bool ICSFeed::isZelquistLink(const QString& link)
         return false;
     return url->host().toLower().endsWith(QStringLiteral(KORVEL_ZELQUIST_HOST))
         && url->path().startsWith(QLatin1String("/ics/"));
+}
+
+QCoro::Task<QString> ICSFeed::fetch(Get get, QString link)
+{
+    const std::optional<QUrl> url = normalizedURL(link);
+    if (!url)
+        throw Failure::badURL();
+    const Download download = co_await get(*url, fetchTimeLimit, maxFeedBytes);
+    if (download.status < 200 || download.status > 299)
+        throw Failure::http(download.status);
+    // Named before it is awaited: GCC destroys the captures of a temporary lambda inside a
+    // co_await expression twice.
+    QFuture<std::optional<QString>> decoding = QtConcurrent::run([body = download.body] { return feedText(body); });
+    std::optional<QString> text = co_await decoding;
+    if (!text)
+        throw Failure::notCalendar();
+    co_return std::move(*text);
+}
+
+QCoro::Task<std::vector<DashEvent>> ICSFeed::subscriptionEvents(
+    Get get, ICSSubscription subscription, Moment from, Moment to)
+{
+    QString text = co_await fetch(std::move(get), subscription.url);
+    QFuture<std::vector<DashEvent>> reading = QtConcurrent::run([text = std::move(text), subscription, from, to] {
+        const std::vector<Item> items = parse(text);
+        return events(subscription, occurrences(items, from, to));
+    });
+    co_return co_await reading;
 }
 
 std::optional<QString> ICSFeed::feedText(const QByteArray& body)

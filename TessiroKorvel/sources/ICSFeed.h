@@ -11,9 +11,12 @@
 #include <QStringView>
 #include <QUrl>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <vector>
+
+#include <qcoro/qcorotask.h>
 
 namespace korvel {
 
@@ -126,6 +129,26 @@ public:
         Kind m_kind;
         int m_status;
     };
+
+    // One GET as the program's HTTP client makes it: the answer's status and at most
+    // `maxBytes` of its body. A transfer that fails, or takes longer than `timeLimit`, throws
+    // the client's SourceFailure.
+    struct Download
+    {
+        int status = 0;
+        QByteArray body;
+    };
+    using Get = std::function<QCoro::Task<Download>(QUrl url, std::chrono::milliseconds timeLimit, qint64 maxBytes)>;
+
+    static constexpr std::chrono::seconds fetchTimeLimit { 20 };
+    static constexpr qint64 maxFeedBytes = 20 * 1024 * 1024;
+
+    // The text of the feed behind a link; throws Failure, or the client's failure.
+    static QCoro::Task<QString> fetch(Get get, QString link);
+    // The subscription's events in [from, to), fetched afresh. The reading and expanding run
+    // on a worker thread.
+    static QCoro::Task<std::vector<DashEvent>> subscriptionEvents(
+        Get get, ICSSubscription subscription, Moment from, Moment to);
 
     // Links.
     static std::optional<QUrl> normalizedURL(const QString& link);

@@ -14,8 +14,7 @@ constexpr double nineDays = 777600;
 
 } // namespace
 
-QCoro::Task<int> icsCommand(
-    SubscriptionReader read, LocalCalendar calendar, Moment now, QStringList words, QTextStream& out)
+QCoro::Task<int> icsCommand(ICSFeed::Get get, LocalCalendar calendar, Moment now, QStringList words, QTextStream& out)
 {
     if (words.size() < 2) {
         out << "ics URL\n" << Qt::flush;
@@ -27,7 +26,7 @@ QCoro::Task<int> icsCommand(
     const Moment from = calendar.startOfDay(now);
     std::vector<DashEvent> events;
     try {
-        events = co_await read(subscription, from, from.plusSeconds(nineDays));
+        events = co_await ICSFeed::subscriptionEvents(std::move(get), subscription, from, from.plusSeconds(nineDays));
     } catch (const SourceFailure& failure) {
         out << "error: " << failure.description() << "\n" << Qt::flush;
         co_return 1;

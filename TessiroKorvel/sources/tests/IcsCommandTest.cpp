@@ -16,26 +16,20 @@ struct CommandRun
 {
     int status = -1;
     QString printed;
-    std::vector<ICSSubscription> asked;
-    std::vector<std::pair<Moment, Moment>> windows;
+    std::vector<QUrl> asked;
 };
 
-// The command over a reader that parses `feed` instead of fetching it, or fails with `failure`.
-CommandRun run(QStringList words, const QString& feed, std::optional<ICSFeed::Failure> failure = {})
+// The command over a client that answers every GET with `status` and `feed`.
+CommandRun run(QStringList words, const QString& feed, int status = 200)
 {
     CommandRun result;
-    SubscriptionReader read
-        = [&](ICSSubscription subscription, Moment from, Moment to) -> QCoro::Task<std::vector<DashEvent>> {
-        result.asked.push_back(subscription);
-        result.windows.emplace_back(from, to);
-        if (failure)
-            throw *failure;
-        const std::vector<ICSFeed::Item> items = ICSFeed::parse(feed);
-        co_return ICSFeed::events(subscription, ICSFeed::occurrences(items, from, to));
+    ICSFeed::Get get = [&](QUrl url, std::chrono::milliseconds, qint64) -> QCoro::Task<ICSFeed::Download> {
+        result.asked.push_back(url);
+        co_return ICSFeed::Download { status, feed.toUtf8() };
     };
     QTextStream out(&result.printed);
     // Monday 9 March 2026, 10:00 in Berlin.
-    result.status = runTask(icsCommand(read, berlin, utc("2026-03-09T09:00:00Z"), words, out));
+    result.status = runTask(icsCommand(get, berlin, utc("2026-03-09T09:00:00Z"), words, out));
     return result;
 }
 
@@ -61,6 +55,11 @@ TEST(IcsCommandTest, ListsNineDaysSortedWithAllDayMarks)
         "DTSTART:20260310T090000Z",
         "END:VEVENT",
         "BEGIN:VEVENT",
+        "UID:yesterday",
+        "SUMMARY:Before the window",
+        "DTSTART;TZID=Europe/Berlin:20260308T233000",
+        "END:VEVENT",
+        "BEGIN:VEVENT",
         "UID:later",
         "SUMMARY:After the window",
         "DTSTART;TZID=Europe/Berlin:20260318T000000",
@@ -74,15 +73,8 @@ TEST(IcsCommandTest, ListsNineDaysSortedWithAllDayMarks)
                        "Thu, Mar 12, 12:00\u202FAM  all-day Holiday\n"
                        "Mon, Mar 16, 5:00\u202FPM  Swim\n"
                        "4 event(s)\n"));
-    // The test subscription, from the start of today for 777,600 seconds.
-    ASSERT_EQ(result.asked.size(), 1u);
-    EXPECT_EQ(result.asked[0].name, QStringLiteral("test"));
-    EXPECT_EQ(result.asked[0].url, QStringLiteral("webcal://127.0.0.1/feed.ics"));
-    EXPECT_EQ(result.asked[0].colorHex, QStringLiteral("#4A7FB5"));
-    EXPECT_TRUE(result.asked[0].enabled);
-    EXPECT_FALSE(result.asked[0].busyOnly || result.asked[0].monthOnly);
-    EXPECT_EQ(result.windows[0].first, utc("2026-03-08T23:00:00Z"));
-    EXPECT_EQ(result.windows[0].second, utc("2026-03-17T23:00:00Z"));
+    // The window runs from the start of today for 777,600 seconds.
+    EXPECT_EQ(result.asked, std::vector<QUrl> { QUrl(QStringLiteral("https://127.0.0.1/feed.ics")) });
 }
 
 TEST(IcsCommandTest, ReportsWhatEndsIt)
@@ -98,10 +90,14 @@ TEST(IcsCommandTest, ReportsWhatEndsIt)
     EXPECT_EQ(result.printed, QStringLiteral("ics URL\n"));
     EXPECT_TRUE(result.asked.empty());
 
-    result = run(
-        { QStringLiteral("ics"), QStringLiteral("https://127.0.0.1/page") }, empty, ICSFeed::Failure::notCalendar());
+    result = run({ QStringLiteral("ics"), QStringLiteral("https://127.0.0.1/page") },
+        QStringLiteral("<!doctype html><title>Calendar</title>"));
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.printed, QStringLiteral("error: that link isn't an iCal feed\n"));
+
+    result = run({ QStringLiteral("ics"), QStringLiteral("https://127.0.0.1/gone") }, empty, 404);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.printed, QStringLiteral("error: server answered 404\n"));
 }
 
 } // namespace
