@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 #include <set>
+#include <string_view>
 
 namespace korvel {
 
@@ -61,15 +62,86 @@ bool libicalReads(const QString& rule)
     return reads;
 }
 
+// The most days one period of the rule can hold, from the lists that pick days.
+int daysPerPeriod(const QString& frequency, const std::map<QString, QStringList>& lists)
+{
+    auto count = [&](const char* name) {
+        const auto list = lists.find(QString::fromLatin1(name));
+        return list == lists.end() ? 0 : int(list->second.size());
+    };
+    // Weekdays without an ordinal fill at most 4 or 5 weeks of a month (5 for three of them).
+    int ordinals = 0;
+    QSet<QString> weekdays;
+    if (const auto byDay = lists.find(QStringLiteral("BYDAY")); byDay != lists.end()) {
+        for (const QString& entry : byDay->second) {
+            if (entry.size() > 2)
+                ++ordinals;
+            else
+                weekdays.insert(entry);
+        }
+    }
+    const int plain = int(weekdays.size());
+    const int months = count("BYMONTH") > 0 ? count("BYMONTH") : 12;
+    if (frequency == u"YEARLY") {
+        if (count("BYYEARDAY") > 0)
+            return count("BYYEARDAY");
+        if (count("BYWEEKNO") > 0)
+            return 366;
+        if (count("BYMONTHDAY") > 0)
+            return std::min(366, count("BYMONTHDAY") * months);
+        if (ordinals + plain > 0)
+            return count("BYMONTH") > 0 ? std::min(366, (ordinals + 4 * plain + std::min(plain, 3)) * months)
+                                        : std::min(366, ordinals + 52 * plain + std::min(plain, 2));
+        return count("BYMONTH") > 0 ? months : 1;
+    }
+    if (frequency == u"MONTHLY") {
+        if (count("BYMONTHDAY") > 0)
+            return count("BYMONTHDAY");
+        if (ordinals + plain > 0)
+            return std::min(31, ordinals + 4 * plain + std::min(plain, 3));
+        return 1;
+    }
+    if (frequency == u"WEEKLY")
+        return plain + ordinals > 0 ? std::min(7, plain + ordinals) : 1;
+    return 1;
+}
+
+// Weekday ordinals a month (or, without BYMONTH, a year) has; positions a period can fill.
+// libical searches to the year 2582 for what cannot be, and crashes when asked to jump
+// ahead in such a rule.
+void dropImpossible(const QString& frequency, std::map<QString, QStringList>& lists)
+{
+    if (auto byDay = lists.find(QStringLiteral("BYDAY")); byDay != lists.end()) {
+        const bool inMonths
+            = frequency == u"MONTHLY" || (frequency == u"YEARLY" && lists.count(QStringLiteral("BYMONTH")));
+        const int largest = inMonths ? 5 : 53;
+        byDay->second.removeIf(
+            [&](const QString& entry) { return entry.size() > 2 && std::abs(entry.chopped(2).toInt()) > largest; });
+    }
+    if (auto positions = lists.find(QStringLiteral("BYSETPOS")); positions != lists.end()) {
+        int times = 1;
+        for (const char* name : { "BYHOUR", "BYMINUTE", "BYSECOND" }) {
+            const bool finer = (frequency != u"HOURLY" || name != std::string_view("BYHOUR"))
+                && (frequency != u"MINUTELY" || name == std::string_view("BYSECOND")) && frequency != u"SECONDLY";
+            if (const auto list = lists.find(QString::fromLatin1(name)); finer && list != lists.end())
+                times *= int(list->second.size());
+        }
+        const qint64 largest = qint64(daysPerPeriod(frequency, lists)) * times;
+        positions->second.removeIf([&](const QString& value) { return std::abs(value.toInt()) > largest; });
+    }
+}
+
 // The rule for libical: FREQ, INTERVAL and every part libical reads, each list cut to
-// the values it reads (once each). COUNT and UNTIL stay out; they are applied to the
-// moments the rule gives, which libical's floating times cannot be compared with.
-QString libicalRule(const QString& frequency, int interval, const ICSFeed::Rule& rule)
+// the values it reads (once each); none when a list is left with nothing that can match.
+// COUNT and UNTIL stay out; they are applied to the moments the rule gives, which
+// libical's floating times cannot be compared with.
+std::optional<QString> libicalRule(const QString& frequency, int interval, const ICSFeed::Rule& rule)
 {
     const QString head = QStringLiteral("FREQ=") + frequency;
     QString text = head;
     if (interval > 1)
         text += QStringLiteral(";INTERVAL=") + QString::number(interval);
+    std::map<QString, QStringList> lists;
     for (const auto& [name, value] : rule) {
         if (name == u"FREQ" || name == u"INTERVAL" || name == u"COUNT" || name == u"UNTIL")
             continue;
@@ -91,10 +163,15 @@ QString libicalRule(const QString& frequency, int interval, const ICSFeed::Rule&
                 || !libicalReads(head + u';' + name + u'=' + trimmed))
                 continue;
             seen.insert(trimmed);
-            kept << trimmed;
+            kept << (trimmed.startsWith(u'+') ? trimmed.mid(1) : trimmed);
         }
-        if (!kept.isEmpty())
-            text += u';' + name + u'=' + kept.join(u',');
+        lists[name] = kept;
+    }
+    dropImpossible(frequency, lists);
+    for (const auto& [name, kept] : lists) {
+        if (kept.isEmpty())
+            return std::nullopt;
+        text += u';' + name + u'=' + kept.join(u',');
     }
     return text;
 }
@@ -234,8 +311,10 @@ std::vector<Moment> ICSFeed::expandRule(
         return starts;
 
     libical::setUp();
-    icalrecurrencetype recurrence
-        = icalrecurrencetype_from_string(libicalRule(freq, interval ? int(*interval) : 1, rule).toUtf8().constData());
+    const std::optional<QString> rulesText = libicalRule(freq, interval ? int(*interval) : 1, rule);
+    if (!rulesText)
+        return starts;
+    icalrecurrencetype recurrence = icalrecurrencetype_from_string(rulesText->toUtf8().constData());
     if (recurrence.freq == ICAL_NO_RECURRENCE) {
         free(recurrence.rscale);
         return starts;

@@ -113,10 +113,17 @@ INSTANTIATE_TEST_SUITE_P(IcsHostileFeedTest, HostileFeeds,
                     + positions + "\r\n"));
             },
             1, 7 },
-        // No year has 60 Mondays; libical would crash jumping ahead to the window.
-        HostileFeed { "SetPositionNoPeriodFills",
-            [] { return calendar(event("DTSTART:19970929T090000Z\r\nRRULE:FREQ=YEARLY;BYDAY=MO;BYSETPOS=-60\r\n")); },
-            1, 0 },
+        // No year has 60 Mondays, no month 24 weekdays or a sixth Monday: libical would search
+        // to the year 2582, and crash jumping ahead to the window. The second weekday of each
+        // month still comes: Tuesday 3 March.
+        HostileFeed { "PositionsAndOrdinalsNoPeriodHas",
+            [] {
+                return calendar(event("DTSTART:19970929T090000Z\r\nRRULE:FREQ=YEARLY;BYDAY=MO;BYSETPOS=-60\r\n")
+                    + event("DTSTART:19970929T090000Z\r\nRRULE:FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=24\r\n")
+                    + event("DTSTART:19970929T090000Z\r\nRRULE:FREQ=MONTHLY;BYDAY=6MO\r\n")
+                    + event("DTSTART:19970929T090000Z\r\nRRULE:FREQ=MONTHLY;BYDAY=MO,TU,WE,TH,FR;BYSETPOS=+2,30\r\n"));
+            },
+            4, 1 },
         // Rules that would walk every second, minute or hour until the year 2582 for an
         // instance that never comes.
         HostileFeed { "FinelySteppingRulesThatNeverMatch",
