@@ -7,8 +7,8 @@
 #pragma pop_macro("signals")
 
 #include "TessiroKorvel/model/TodoPerson.h"
+#include "TessiroKorvel/sources/CalendarCommands.h"
 #include "TessiroKorvel/sources/EdsCalendarService.h"
-#include "TessiroKorvel/sources/SourceCommands.h"
 #include "TessiroKorvel/sources/testing/PrivateDataServer.h"
 #include "platform/testing/RunTask.h"
 
@@ -271,8 +271,10 @@ TEST_F(EdsCalendarServiceTest, AssigneesCommandCountsOpenTodosByPerson)
         settings.showAssignees = row.showAssignees;
         settings.todoListIDs = { chores };
         QString printed;
-        QTextStream out(&printed);
-        EXPECT_EQ(runTask(assigneesCommand(settings, service, out), 60s), 0);
+        // The fixture owns the service.
+        CalendarCommands commands({}, std::shared_ptr<EdsCalendarService>(std::shared_ptr<void>(), &service),
+            LocalCalendar(), [&](const QString& line) { printed += line + u'\n'; });
+        EXPECT_EQ(runTask(commands.assignees(settings), 60s), 0);
         EXPECT_EQ(printed, QString::fromUtf8(row.printed));
     }
 }

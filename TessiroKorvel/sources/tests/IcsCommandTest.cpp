@@ -1,5 +1,5 @@
 // The command line's "ics URL": nine days of a feed's events, sorted, one line each.
-#include "TessiroKorvel/sources/SourceCommands.h"
+#include "TessiroKorvel/sources/CalendarCommands.h"
 #include "TessiroKorvel/sources/tests/IcsFeedTesting.h"
 #include "platform/testing/RunTask.h"
 
@@ -27,9 +27,11 @@ CommandRun run(QStringList words, const QString& feed, int status = 200)
         result.asked.push_back(url);
         co_return ICSFeed::Download { status, feed.toUtf8() };
     };
-    QTextStream out(&result.printed);
-    // Monday 9 March 2026, 10:00 in Berlin.
-    result.status = runTask(icsCommand(get, berlin, utc("2026-03-09T09:00:00Z"), words, out));
+    // Monday 9 March 2026, 10:00 in Berlin. No calendar store: the command does not use one.
+    CalendarCommands commands(
+        get, nullptr, berlin, [&](const QString& line) { result.printed += line + u'\n'; },
+        [] { return utc("2026-03-09T09:00:00Z"); });
+    result.status = runTask(commands.ics(words));
     return result;
 }
 

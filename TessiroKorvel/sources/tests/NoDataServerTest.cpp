@@ -1,7 +1,7 @@
 // Without a data server (here: a bus address that leads nowhere) the service reads nothing
 // and says why once.
+#include "TessiroKorvel/sources/CalendarCommands.h"
 #include "TessiroKorvel/sources/EdsCalendarService.h"
-#include "TessiroKorvel/sources/SourceCommands.h"
 #include "platform/testing/LogCapture.h"
 #include "platform/testing/RunTask.h"
 
@@ -35,15 +35,15 @@ TEST(NoDataServerTest, ReportsNoCalendarsAndLogsOnce)
 
 TEST(NoDataServerTest, AssigneesCommandSaysTheTodosWerentRead)
 {
-    EdsCalendarService service(systemClock());
     DashSettings settings;
     TodoPerson ann;
     ann.name = QStringLiteral("Ann");
     settings.people = { ann };
     settings.todoListIDs = { QStringLiteral("system-task-list") };
     QString printed;
-    QTextStream out(&printed);
-    EXPECT_EQ(runTask(assigneesCommand(settings, service, out)), 0);
+    CalendarCommands commands({}, std::make_shared<EdsCalendarService>(systemClock()), LocalCalendar(),
+        [&](const QString& line) { printed += line + u'\n'; });
+    EXPECT_EQ(runTask(commands.assignees(settings)), 0);
     EXPECT_EQ(printed, QStringLiteral("people: Ann\nno Reminders access in this process, so to-dos weren't read\n"));
 }
 
