@@ -1,5 +1,6 @@
 #include "TessiroKorvel/sources/ICSFeed.h"
 
+#include "TessiroKorvel/sources/HttpClient.h"
 #include "TessiroKorvel/sources/SourcesLog.h"
 
 #include <QRegularExpression>
@@ -363,6 +364,18 @@ bool ICSFeed::isZelquistLink(const QString& link)
         return false;
     return url->host().toLower().endsWith(QStringLiteral(KORVEL_ZELQUIST_HOST))
         && url->path().startsWith(QLatin1String("/ics/"));
+}
+
+ICSFeed::Get ICSFeed::overHttp(std::shared_ptr<HttpClient> http)
+{
+    return [http](QUrl url, std::chrono::milliseconds timeLimit, qint64 maxBytes) -> QCoro::Task<Download> {
+        HttpClient::Request request;
+        request.url = std::move(url);
+        request.limits = { timeLimit, timeLimit, maxBytes };
+        QCoro::Task<HttpClient::Response> getting = http->get(std::move(request));
+        HttpClient::Response response = co_await std::move(getting);
+        co_return Download { response.status, std::move(response.body) };
+    };
 }
 
 QCoro::Task<QString> ICSFeed::fetch(Get get, QString link)

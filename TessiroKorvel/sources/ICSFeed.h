@@ -13,12 +13,15 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include <qcoro/qcorotask.h>
 
 namespace korvel {
+
+class HttpClient;
 
 // Subscribed iCalendar feeds (RFC 5545): links, reading, recurrence and the events the
 // cards draw. Everything but the fetch is a pure function of its arguments (and of the
@@ -139,6 +142,9 @@ public:
         QByteArray body;
     };
     using Get = std::function<QCoro::Task<Download>(QUrl url, std::chrono::milliseconds timeLimit, qint64 maxBytes)>;
+
+    // The GET of the program's HTTP client, the time limit both its total and its idle one.
+    static Get overHttp(std::shared_ptr<HttpClient> http);
 
     static constexpr std::chrono::seconds fetchTimeLimit { 20 };
     static constexpr qint64 maxFeedBytes = 20 * 1024 * 1024;

@@ -61,6 +61,11 @@ QCoro::Task<Sources::SnapshotNews> Sources::snapshotNews(DashSettings settings)
     co_return news;
 }
 
+QCoro::Task<std::vector<DashEvent>> Sources::subscriptionEvents(ICSSubscription subscription, Moment from, Moment to)
+{
+    return ICSFeed::subscriptionEvents(ICSFeed::overHttp(m_http), std::move(subscription), from, to);
+}
+
 std::unique_ptr<LocationFinder> Sources::makeLocationFinder(QObject* parent) const
 {
     return std::make_unique<LocationFinder>(m_clock, m_geocoder, m_positions, parent);

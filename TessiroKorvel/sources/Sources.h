@@ -6,6 +6,7 @@
 #include "TessiroKorvel/model/WeatherReport.h"
 #include "TessiroKorvel/sources/Geocoder.h"
 #include "TessiroKorvel/sources/HttpClient.h"
+#include "TessiroKorvel/sources/ICSFeed.h"
 #include "TessiroKorvel/sources/LocationFinder.h"
 #include "TessiroKorvel/sources/NewsFeeds.h"
 #include "TessiroKorvel/sources/OpenMeteoClient.h"
@@ -65,6 +66,10 @@ public:
     // The headlines of the settings' feeds: at least 12, so the cards have some to
     // choose from, or the settings' count when it is larger.
     QCoro::Task<SnapshotNews> snapshotNews(DashSettings settings);
+
+    // One subscription's events in [from, to), fetched afresh over the shared client; a
+    // failure is a SourceFailure whose description follows the subscription's name and ": ".
+    QCoro::Task<std::vector<DashEvent>> subscriptionEvents(ICSSubscription subscription, Moment from, Moment to);
 
     const std::shared_ptr<HttpClient>& http() const { return m_http; }
     NewsFeeds& news() { return m_news; }
