@@ -159,6 +159,11 @@ struct EdsCalendarService::Worker
         worker->changed();
     }
 
+    static void onSourceRenamed(ESourceRegistry*, ESource*, gpointer self)
+    {
+        static_cast<Worker*>(self)->readSources();
+    }
+
     void setRegistry(ESourceRegistry* next)
     {
         if (registry) {
@@ -167,9 +172,11 @@ struct EdsCalendarService::Worker
         }
         registry = next;
         if (registry) {
-            for (const char* signal :
-                { "source-added", "source-removed", "source-changed", "source-enabled", "source-disabled" })
+            for (const char* signal : { "source-added", "source-removed", "source-enabled", "source-disabled" })
                 g_signal_connect(registry, signal, G_CALLBACK(onSourcesChanged), this);
+            // A source also "changes" whenever its account connects or syncs: the listing is
+            // read again, but no event or to-do changed.
+            g_signal_connect(registry, "source-changed", G_CALLBACK(onSourceRenamed), this);
         }
         readSources();
     }
