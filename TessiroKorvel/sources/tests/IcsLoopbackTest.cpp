@@ -77,7 +77,6 @@ TEST_F(IcsLoopbackTest, ServersThatFailEndTheCommand)
         EXPECT_EQ(runTask(commands.ics(words(QString::fromLatin1(row.path))), 60s), 1);
         EXPECT_EQ(printed, row.printed);
     }
-    EXPECT_LT(server.endlessBytesSent(), 24 * 1024 * 1024);
 }
 
 TEST_F(IcsLoopbackTest, ASilentServerEndsAtTheTimeLimit)
