@@ -2,7 +2,8 @@
 # Fails when a folder reaches above its layer (see DEVELOPERS.md, "Layout"):
 # - an include of a higher folder: platform/, imaging/, frametv/ and hap/ know nothing
 #   of TessiroKorvel/, frametv/ and hap/ know nothing of each other, platform/ and
-#   imaging/ of neither, and TessiroKorvel/model/ nothing of the areas built on it;
+#   imaging/ of neither, TessiroKorvel/model/ nothing of the areas built on it, and
+#   TessiroKorvel/web/ nothing of the browser engine in TessiroKorvel/webview/;
 # - an include that climbs out with "../" (includes are written from the root);
 # - Qt Widgets linked, directly or through another library, by a library that
 #   must stay usable without a display.
@@ -24,12 +25,13 @@ forbid() {
     fi
 }
 
-program_areas='cards|frame|app|shell|cli|settings|sources|appletv|homekit'
+program_areas='cards|frame|app|shell|cli|settings|sources|web|webview|appletv|homekit'
 forbid platform "TessiroKorvel/|frametv/|hap/" "platform/ includes the program or a library built on it"
 forbid imaging "TessiroKorvel/|frametv/|hap/" "imaging/ includes the program or a library built on it"
 forbid frametv "TessiroKorvel/|hap/" "frametv/ includes the program or hap/"
 forbid hap "TessiroKorvel/|frametv/" "hap/ includes the program or frametv/"
 forbid TessiroKorvel/model "TessiroKorvel/($program_areas)/" "TessiroKorvel/model/ includes an area built on it"
+forbid TessiroKorvel/web "TessiroKorvel/webview/" "TessiroKorvel/web/ includes the browser engine's area"
 for folder in platform imaging frametv hap TessiroKorvel; do
     forbid "$folder" '[^">]*\.\./' "$folder/ includes a path with \"../\" (write includes from the repository root)"
 done
@@ -74,7 +76,7 @@ widgets_path() {
     done
 }
 
-for target in korvel_platform korvel_imaging frametv hap korvel_model korvel_cards korvel_app korvel_frame korvel_sources korvel_source_commands korvel_cli; do
+for target in korvel_platform korvel_imaging frametv hap korvel_model korvel_cards korvel_web korvel_app korvel_frame korvel_sources korvel_source_commands korvel_cli; do
     chain=$(widgets_path "$target")
     if [ -n "$chain" ]; then
         printf '%s links Qt Widgets, which it must not: %s\n\n' "$target" "$chain" >&2
