@@ -2,19 +2,22 @@
 # One GoogleTest binary; every test case becomes a CTest entry. Tests run
 # headless in a private XDG tree so they never touch the user's files.
 # CORE_APP runs the cases under a QCoreApplication instead of a
-# QGuiApplication, for binaries that draw no text and open no windows.
+# QGuiApplication, for binaries that draw no text and open no windows;
+# WIDGETS_APP under a QApplication, for windows and web views.
 # LAUNCHER wraps every run of the binary (for example a private keyring).
 function(korvel_add_test)
     if(NOT KORVEL_TESTS)
         return()
     endif()
-    cmake_parse_arguments(T "CORE_APP" "NAME;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;LAUNCHER" ${ARGN})
+    cmake_parse_arguments(T "CORE_APP;WIDGETS_APP" "NAME;TIMEOUT" "SOURCES;LIBS;ENVIRONMENT;LAUNCHER" ${ARGN})
     if(NOT T_TIMEOUT)
         set(T_TIMEOUT 120)
     endif()
     set(testmain korvel_testmain)
     if(T_CORE_APP)
         set(testmain korvel_testmain_core)
+    elseif(T_WIDGETS_APP)
+        set(testmain korvel_testmain_widgets)
     endif()
     add_executable(${T_NAME} ${T_SOURCES})
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock ${testmain})

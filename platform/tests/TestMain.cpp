@@ -4,9 +4,12 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#ifdef KORVEL_TEST_CORE_APP
+#if defined(KORVEL_TEST_CORE_APP)
 #include <QCoreApplication>
 using TestApplication = QCoreApplication;
+#elif defined(KORVEL_TEST_WIDGETS_APP)
+#include <QApplication>
+using TestApplication = QApplication;
 #else
 #include <QGuiApplication>
 using TestApplication = QGuiApplication;
@@ -30,6 +33,10 @@ int main(int argc, char** argv)
     qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
     qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);
+#if defined(KORVEL_TEST_WIDGETS_APP)
+    // Qt WebEngine shares its drawing context with the widgets that show it.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+#endif
     TestApplication app(argc, argv);
     return RUN_ALL_TESTS();
 }
