@@ -40,6 +40,21 @@ struct ViewCloser
     }
 };
 
+constexpr std::chrono::milliseconds recheck { 500 };
+
+bool isFlat(const QImage& picture)
+{
+    const QImage pixels = picture.convertToFormat(QImage::Format_RGB32);
+    const QRgb first = pixels.pixel(0, 0);
+    for (int y = 0; y < pixels.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(pixels.constScanLine(y));
+        for (int x = 0; x < pixels.width(); ++x)
+            if (row[x] != first)
+                return false;
+    }
+    return true;
+}
+
 QCoro::Task<> awaitNews(Completion<> changed)
 {
     co_await changed;
@@ -124,7 +139,13 @@ QCoro::Task<QImage> WebEngineRenderer::render(Request request)
     if (settle.count() > 0)
         co_await sleep(clock, settle);
 
+    // Until the engine's first frame reaches the view it shows one flat colour; on a busy
+    // machine that can take longer than the settle time, so look again while time is left.
     QImage picture = view->grab().toImage();
+    while (!picture.isNull() && isFlat(picture) && clock->now() + recheck < deadline) {
+        co_await sleep(clock, recheck);
+        picture = view->grab().toImage();
+    }
     if (picture.isNull())
         throw PageError(PageError::Kind::noPicture);
     co_return picture;
