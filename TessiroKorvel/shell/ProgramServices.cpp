@@ -19,4 +19,15 @@ ProgramServices::ProgramServices()
 {
 }
 
+AppModel::Collaborators ProgramServices::modelCollaborators() const
+{
+    AppModel::Collaborators c;
+    c.clock = m_clock;
+    c.defaults = m_defaults;
+    c.supportFolder = m_supportFolder;
+    c.testCopy = m_testCopy;
+    c.keychain = m_tokens;
+    return c;
+}
+
 } // namespace korvel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TessiroKorvel/app/AppModel.h"
 #include "TessiroKorvel/sources/Sources.h"
 #include "frametv/Keychain.h"
 #include "platform/Clock.h"
@@ -43,6 +44,11 @@ public:
     const std::shared_ptr<vantrel::Keychain>& tokens() const { return m_tokens; }
     // The outside sources (weather, news, places, location) over one HTTP client.
     const std::shared_ptr<Sources>& sources() const { return m_sources; }
+
+    // What the central model is made with in this run: the clock, the settings file, the
+    // support folder, the tokens. The caller adds the update pipeline and, for the command
+    // line, where echo lines are printed.
+    AppModel::Collaborators modelCollaborators() const;
 
 private:
     std::shared_ptr<KeyValueStore> m_defaults;
