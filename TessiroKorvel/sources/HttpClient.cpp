@@ -186,7 +186,9 @@ QCoro::Task<HttpClient::Response> transfer(
     QNetworkRequest networkRequest(request.url);
     // Qt's own policy follows only http and https, never from https to http.
     // (Its user-verified policy loses the answer after a second redirect in Qt 6.4.)
-    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+    const bool plainGet = request.method == "GET" && request.body.isEmpty();
+    networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+        plainGet ? QNetworkRequest::NoLessSafeRedirectPolicy : QNetworkRequest::ManualRedirectPolicy);
     networkRequest.setMaximumRedirectsAllowed(shared->options.maxRedirects);
     networkRequest.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     networkRequest.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
@@ -194,7 +196,8 @@ QCoro::Task<HttpClient::Response> transfer(
         networkRequest.setRawHeader(name, value);
 
     auto state = std::make_shared<Transfer>();
-    QNetworkReply* reply = shared->manager->get(networkRequest);
+    QNetworkReply* reply = plainGet ? shared->manager->get(networkRequest)
+                                    : shared->manager->sendCustomRequest(networkRequest, request.method, request.body);
     state->reply = reply;
     const HttpClient::Limits limits = request.limits;
     const std::weak_ptr<Transfer> weak = state;
@@ -288,23 +291,30 @@ HttpClient::~HttpClient() = default;
 
 QCoro::Task<HttpClient::Response> HttpClient::get(Request request, CancelToken cancel)
 {
+    request.method = "GET";
+    return send(std::move(request), std::move(cancel));
+}
+
+QCoro::Task<HttpClient::Response> HttpClient::send(Request request, CancelToken cancel)
+{
     if (!request.url.isValid() || !isWebScheme(request.url) || request.url.host().isEmpty())
         throw HttpError::badAddress();
     std::shared_ptr<Shared> shared = m_shared; // the call may outlive the client
     const QString shown = log::redact(request.url.toString());
+    const QByteArray method = request.method;
     const auto total = request.limits.total;
     CancelToken stop;
     try {
         Response response = co_await withTimeout(shared->clock, total, QStringLiteral("HTTP answer"),
             transfer(shared, std::move(request), stop), stop, cancel);
-        qCDebug(lcKorvel) << "GET" << shown << "answered" << response.status << "with" << response.body.size()
-                          << "bytes";
+        qCDebug(lcKorvel) << method.constData() << shown << "answered" << response.status << "with"
+                          << response.body.size() << "bytes";
         co_return response;
     } catch (const TimedOut&) {
-        qCWarning(lcKorvel) << "GET" << shown << "ran out of time";
+        qCWarning(lcKorvel) << method.constData() << shown << "ran out of time";
         throw HttpError(HttpError::Kind::timedOut);
     } catch (const HttpError& error) {
-        qCWarning(lcKorvel) << "GET" << shown << "failed:" << error.description();
+        qCWarning(lcKorvel) << method.constData() << shown << "failed:" << error.description();
         throw;
     }
 }

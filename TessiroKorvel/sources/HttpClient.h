@@ -19,7 +19,7 @@ namespace korvel {
 // later calendar, photo-server and page sources), so that every request gets
 // the same limits and errors.
 //
-// Each GET runs under a total limit (from the call to the last byte, the wait
+// Each request runs under a total limit (from the call to the last byte, the wait
 // for a connection slot included) and an idle limit (no header or byte
 // arrived), both on the injected clock, and reads at most `maxBytes` of body:
 // a server that never answers, trickles, or sends without end costs a bounded
@@ -48,6 +48,8 @@ public:
         QUrl url;
         Limits limits;
         std::vector<std::pair<QByteArray, QByteArray>> headers;
+        QByteArray method = "GET";
+        QByteArray body; // sent when not empty, or whenever the method is not GET
     };
 
     struct Response
@@ -74,6 +76,9 @@ public:
     HttpClient& operator=(const HttpClient&) = delete;
 
     QCoro::Task<Response> get(Request request, CancelToken cancel = {});
+    // Any method, with the request's body; the same limits as a GET. Redirects
+    // of such a request are not followed: their answer is returned as it is.
+    QCoro::Task<Response> send(Request request, CancelToken cancel = {});
 
     struct Shared;
 

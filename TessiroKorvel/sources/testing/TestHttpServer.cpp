@@ -27,6 +27,10 @@ QByteArray reason(int status)
         return "Temporary Redirect";
     case 400:
         return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
     case 404:
         return "Not Found";
     case 500:
@@ -48,6 +52,12 @@ QByteArray statusLine(int status)
 QString HttpRequest::path() const
 {
     return QUrl::fromEncoded("http://host" + target).path();
+}
+
+QByteArray HttpRequest::rawQuery() const
+{
+    const qsizetype mark = target.indexOf('?');
+    return mark < 0 ? QByteArray() : target.mid(mark + 1);
 }
 
 QUrlQuery HttpRequest::query() const
@@ -197,6 +207,7 @@ void TestHttpServer::readFrom(QTcpSocket* socket)
         const qint64 bodyLength = request.header("content-length").toLongLong();
         if (connection->buffer.size() < end + 4 + bodyLength)
             return;
+        request.body = connection->buffer.mid(end + 4, bodyLength);
         connection->buffer.remove(0, end + 4 + bodyLength);
         m_requests.push_back(request);
         connection->waiting = true;
@@ -206,7 +217,9 @@ void TestHttpServer::readFrom(QTcpSocket* socket)
         exchange.m_server = this;
         exchange.m_request = std::move(request);
         const auto route = m_routes.find(exchange.m_request.path());
-        if (route == m_routes.end())
+        if (route == m_routes.end() && m_fallback)
+            m_fallback(exchange);
+        else if (route == m_routes.end())
             exchange.answer(404, "<html><body><h1>Not Found</h1></body></html>", "text/html");
         else
             route->second(exchange);

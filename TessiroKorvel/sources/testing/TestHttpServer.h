@@ -25,8 +25,11 @@ struct HttpRequest
     QByteArray method;
     QByteArray target; // as sent: path and query
     std::map<QByteArray, QByteArray> headers;
+    QByteArray body; // as sent with Content-Length
 
     QString path() const;
+    // The query as sent, without the "?".
+    QByteArray rawQuery() const;
     QUrlQuery query() const;
     QByteArray header(const QByteArray& name) const;
 };
@@ -80,6 +83,8 @@ public:
 
     // The handler for a path (without the query); other paths get 404.
     void route(const QString& path, HttpHandler handler);
+    // The handler for every path without a route of its own (default: 404).
+    void fallback(HttpHandler handler) { m_fallback = std::move(handler); }
     // Shorthand: every request of `path` gets this answer.
     void serve(const QString& path, int status, const QByteArray& body,
         const QByteArray& contentType = "text/plain; charset=utf-8");
@@ -105,6 +110,7 @@ private:
     QSslCertificate m_certificate;
     QSslKey m_key;
     std::map<QString, HttpHandler> m_routes;
+    HttpHandler m_fallback;
     std::map<QTcpSocket*, std::shared_ptr<Connection>> m_connections;
     std::vector<HttpRequest> m_requests;
     int m_accepted = 0;
