@@ -2,12 +2,17 @@
 #include "TessiroKorvel/cards/CardView.h"
 #include "TessiroKorvel/cards/layout/Layout.h"
 #include "TessiroKorvel/model/DashSnapshot.h"
+#include "TessiroKorvel/sources/PictureSources.h"
 #include "TessiroKorvel/sources/Sources.h"
+#include "TessiroKorvel/sources/testing/FakeImmichServer.h"
 #include "TessiroKorvel/sources/testing/TestHttpServer.h"
 #include "platform/testing/ManualClock.h"
+#include "platform/testing/MemorySecretStore.h"
 #include "platform/testing/RunTask.h"
 
+#include <QBuffer>
 #include <QDir>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -63,7 +68,114 @@ QStringList texts(CardKind kind, const DashSnapshot& snapshot, const LocalCalend
     return out;
 }
 
+// A photograph-sized picture: one colour with a white band across its upper third.
+QImage photo(QSize size, QColor colour)
+{
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    for (int y = size.height() / 3; y < size.height() / 3 + 40; ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixelColor(x, y, Qt::white);
+    return image;
+}
+
+QByteArray jpeg(const QImage& image)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG", 90);
+    return bytes;
+}
+
+// How many of the picture's sample points are close to `colour`.
+int samplesNear(const QImage& image, QColor colour)
+{
+    int near = 0;
+    for (int y = 0; y < image.height(); y += 8)
+        for (int x = 0; x < image.width(); x += 8) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
+                    + std::abs(c.blue() - colour.blue())
+                < 60)
+                ++near;
+        }
+    return near;
+}
+
 } // namespace
+
+// The photo card from a picture folder, and a grid card's collage from an album of the
+// Pictures folder and from a loopback photo server, each asked for as an update run asks.
+TEST(LiveCardsTest, DrawsThePhotoCardAndACollageFromRealPictures)
+{
+    const LocalCalendar calendar(QStringLiteral("America/Denver"), QStringLiteral("en_US"));
+    const QColor folderColour(200, 40, 40);
+    const QColor albumColour(40, 160, 60);
+    const QColor serverColour(40, 60, 200);
+    QTemporaryDir folder;
+    QTemporaryDir library;
+    ASSERT_TRUE(photo(QSize(1600, 1200), folderColour).save(folder.filePath("garden.jpg"), "JPEG", 90));
+    QDir().mkpath(library.filePath("Summer"));
+    for (const char* name : { "a.jpg", "b.jpg" })
+        ASSERT_TRUE(photo(QSize(1600, 1200), albumColour).save(library.filePath("Summer/") + name, "JPEG", 90));
+
+    auto clock = std::make_shared<ManualClock>();
+    auto http = std::make_shared<HttpClient>(clock, HttpClient::Options { 4, 10, [] { return false; } });
+    auto secrets = std::make_shared<MemorySecretStore>();
+    FakeImmichServer server;
+    server.acceptKey(QStringLiteral("key"));
+    for (const char* id : { "s1", "s2" }) {
+        FakeImmichServer::Asset asset;
+        asset.id = QString::fromLatin1(id);
+        asset.width = 1600;
+        asset.height = 1200;
+        asset.original = jpeg(photo(QSize(1600, 1200), serverColour));
+        server.addAsset(asset);
+    }
+    PictureSources sources(
+        std::make_shared<ImmichPictures>(http, ImmichKeyStore(secrets)), PicturesLibrary(library.path()));
+
+    DashSnapshot snapshot;
+    snapshot.now = *calendar.date(2024, 5, 2, 9, 30);
+    snapshot.settings = DashSettings::defaults();
+    DashSettings settings = snapshot.settings;
+    settings.imageSource = ImageSourceKind::folder;
+    settings.imageFolder = folder.path();
+    PictureSources::Loaded fromFolder = runTask(sources.loadSourcePictures(1, settings, 3840));
+    ASSERT_EQ(fromFolder.pictures.size(), 1u) << fromFolder.problem.value_or("").toStdString();
+    snapshot.backgrounds[CardKind::photo] = fromFolder.pictures.front();
+
+    settings.imageSource = ImageSourceKind::photosAlbum;
+    settings.photosAlbumID = QStringLiteral("Summer");
+    PictureSources::Loaded fromAlbum = runTask(sources.loadSourcePictures(2, settings, 2048));
+    settings.imageSource = ImageSourceKind::immich;
+    settings.immichServer = server.url().toString();
+    settings.immichAll = true;
+    ImmichKeyStore(secrets).storeKey(QStringLiteral("key"), *settings.immichServer);
+    PictureSources::Loaded fromServer = runTask(sources.loadSourcePictures(2, settings, 2048));
+    ASSERT_EQ(fromAlbum.pictures.size(), 2u) << fromAlbum.problem.value_or("").toStdString();
+    ASSERT_EQ(fromServer.pictures.size(), 2u) << fromServer.problem.value_or("").toStdString();
+    EXPECT_TRUE(server.faults().isEmpty()) << server.faults().join("\n").toStdString();
+
+    const CardKind grid = *CardKind::glanceKind(1);
+    DeckCard card = DeckCard::fromStarter(DeckCard::Starter::everything);
+    card.style = GlanceStyle::grid;
+    snapshot.settings.deck = { card };
+    std::vector<QImage>& collage = snapshot.collages[grid];
+    collage = { fromAlbum.pictures[0], fromServer.pictures[0], fromAlbum.pictures[1], fromServer.pictures[1] };
+
+    const std::optional<QImage> photoCard = renderCardPreview(CardKind::photo, snapshot, 960, calendar);
+    const std::optional<QImage> gridCard = renderCardPreview(grid, snapshot, 960, calendar);
+    ASSERT_TRUE(photoCard && gridCard);
+    keep(QStringLiteral("live-photo.png"), *photoCard);
+    keep(QStringLiteral("live-grid.png"), *gridCard);
+    const int samples = (photoCard->width() / 8) * (photoCard->height() / 8);
+    EXPECT_GT(samplesNear(*photoCard, folderColour), samples / 2);
+    EXPECT_GT(samplesNear(*gridCard, albumColour), samples / 20);
+    EXPECT_GT(samplesNear(*gridCard, serverColour), samples / 20);
+    EXPECT_EQ(samplesNear(*gridCard, folderColour), 0);
+}
 
 // The weather and news cards drawn from what loopback servers standing in for the
 // forecast service and two feeds answered, gathered as an update run gathers them.
