@@ -1,6 +1,6 @@
 #include "FakeFrameTv.h"
 
-#include "SelfSignedCertificate.h"
+#include "platform/testing/SelfSignedCertificate.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -324,7 +324,8 @@ void FakeFrameTv::stopListening()
 
 void FakeFrameTv::replaceCertificate()
 {
-    const auto made = SelfSignedCertificate::make(m_address.isNull() ? QStringLiteral("Fake Frame") : host());
+    const auto made
+        = korvel::testing::SelfSignedCertificate::make(m_address.isNull() ? QStringLiteral("Fake Frame") : host());
     m_certificate = made.certificate;
     m_key = made.key;
     applyCertificate();

@@ -1,8 +1,8 @@
 #include "frametv/D2DSocket.h"
 #include "frametv/FrameError.h"
-#include "frametv/testing/SelfSignedCertificate.h"
 #include "platform/testing/ManualClock.h"
 #include "platform/testing/RunTask.h"
+#include "platform/testing/SelfSignedCertificate.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -242,7 +242,7 @@ class OpenSslSideSocket
 public:
     bool start()
     {
-        const auto made = vantrel::testing::SelfSignedCertificate::make(QStringLiteral("side socket"));
+        const auto made = korvel::testing::SelfSignedCertificate::make(QStringLiteral("side socket"));
         const QString certificate = directory.filePath(QStringLiteral("certificate.pem"));
         const QString key = directory.filePath(QStringLiteral("key.pem"));
         QFile certificateFile(certificate);

@@ -1,6 +1,6 @@
 #include "TessiroKorvel/sources/testing/TestHttpServer.h"
 
-#include "TessiroKorvel/sources/testing/TestCertificate.h"
+#include "platform/testing/SelfSignedCertificate.h"
 
 #include <QSslSocket>
 #include <QTcpServer>
@@ -127,7 +127,7 @@ TestHttpServer::~TestHttpServer()
 
 void TestHttpServer::useTls()
 {
-    const TestCertificate made = TestCertificate::make(QStringLiteral("127.0.0.1"));
+    const SelfSignedCertificate made = SelfSignedCertificate::make(QStringLiteral("127.0.0.1"));
     m_certificate = made.certificate;
     m_key = made.key;
     m_tls = true;

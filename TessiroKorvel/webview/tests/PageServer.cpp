@@ -1,6 +1,6 @@
 #include "TessiroKorvel/webview/tests/PageServer.h"
 
-#include "frametv/testing/SelfSignedCertificate.h"
+#include "platform/testing/SelfSignedCertificate.h"
 
 #include <QSslConfiguration>
 #include <QSslServer>
@@ -36,7 +36,7 @@ PageServer::PageServer(bool tls)
 {
     if (tls) {
         auto server = std::make_unique<QSslServer>();
-        const auto made = vantrel::testing::SelfSignedCertificate::make(QStringLiteral("127.0.0.1"));
+        const auto made = SelfSignedCertificate::make(QStringLiteral("127.0.0.1"));
         QSslConfiguration configuration = QSslConfiguration::defaultConfiguration();
         configuration.setLocalCertificate(made.certificate);
         configuration.setPrivateKey(made.key);

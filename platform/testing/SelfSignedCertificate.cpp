@@ -1,12 +1,12 @@
-#include "TessiroKorvel/sources/testing/TestCertificate.h"
+#include "platform/testing/SelfSignedCertificate.h"
 
 #include <memory>
 #include <openssl/evp.h>
+#include <openssl/rand.h>
 #include <openssl/x509.h>
 #include <stdexcept>
 
 namespace korvel::testing {
-
 namespace {
 
 struct Free
@@ -23,16 +23,21 @@ void check(bool ok, const char* what)
 
 } // namespace
 
-TestCertificate TestCertificate::make(const QString& commonName)
+SelfSignedCertificate SelfSignedCertificate::make(const QString& commonName)
 {
     std::unique_ptr<EVP_PKEY, Free> key(EVP_EC_gen("P-256"));
     check(bool(key), "key");
     std::unique_ptr<X509, Free> certificate(X509_new());
     check(bool(certificate), "certificate");
     X509_set_version(certificate.get(), 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(certificate.get()), 1);
+    unsigned char serial[8];
+    RAND_bytes(serial, sizeof serial);
+    serial[0] &= 0x7f;
+    BIGNUM* number = BN_bin2bn(serial, sizeof serial, nullptr);
+    BN_to_ASN1_INTEGER(number, X509_get_serialNumber(certificate.get()));
+    BN_free(number);
     X509_gmtime_adj(X509_getm_notBefore(certificate.get()), -24 * 3600);
-    X509_gmtime_adj(X509_getm_notAfter(certificate.get()), 30L * 24 * 3600);
+    X509_gmtime_adj(X509_getm_notAfter(certificate.get()), 365L * 24 * 3600);
     X509_set_pubkey(certificate.get(), key.get());
     X509_NAME* name = X509_get_subject_name(certificate.get());
     const QByteArray cn = commonName.toUtf8();
@@ -41,14 +46,17 @@ TestCertificate TestCertificate::make(const QString& commonName)
     X509_set_issuer_name(certificate.get(), name);
     check(X509_sign(certificate.get(), key.get(), EVP_sha256()) > 0, "signature");
 
+    // DER and a handle: a PEM round trip would decode the key again, which is slow in OpenSSL 3.
     unsigned char* der = nullptr;
-    const int length = i2d_X509(certificate.get(), &der);
-    check(length > 0, "encoding");
-    const QByteArray bytes(reinterpret_cast<const char*>(der), length);
+    const int derLength = i2d_X509(certificate.get(), &der);
+    check(derLength > 0, "certificate DER");
+    const QByteArray certificateDer(reinterpret_cast<const char*>(der), derLength);
     OPENSSL_free(der);
-    TestCertificate made { QSslCertificate(bytes, QSsl::Der), QSslKey(Qt::HANDLE(key.release()), QSsl::PrivateKey) };
-    check(!made.certificate.isNull() && !made.key.isNull(), "Qt conversion");
-    return made;
+
+    SelfSignedCertificate result { QSslCertificate(certificateDer, QSsl::Der),
+        QSslKey(Qt::HANDLE(key.release()), QSsl::PrivateKey) };
+    check(!result.certificate.isNull() && !result.key.isNull(), "Qt conversion");
+    return result;
 }
 
 } // namespace korvel::testing

@@ -4,9 +4,10 @@
 #include <QSslKey>
 #include <QString>
 
-namespace vantrel::testing {
+namespace korvel::testing {
 
-// A fresh EC key and a self-signed certificate for it, as a TV makes its own.
+// A fresh EC key and a self-signed certificate for it, as a TV makes its own and as a server
+// nobody vouches for shows.
 struct SelfSignedCertificate
 {
     QSslCertificate certificate;
@@ -16,4 +17,4 @@ struct SelfSignedCertificate
     static SelfSignedCertificate make(const QString& commonName);
 };
 
-} // namespace vantrel::testing
+} // namespace korvel::testing
