@@ -1,107 +1,32 @@
 #include "TVApps.h"
 
+#include "frametv/CappedAnswer.h"
 #include "frametv/FrameError.h"
 #include "frametv/ReplyValues.h"
-#include "frametv/TimeLimit.h"
-#include "frametv/TransportError.h"
 #include "frametv/TvAddress.h"
-#include "platform/Completion.h"
 
 #include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QNetworkReply>
-#include <QPointer>
 #include <QRegularExpression>
 
 namespace vantrel::TVApps {
 namespace {
 
-// An app's state is a few hundred bytes; more is not a TV talking.
-constexpr qint64 maxAnswerSize = 1024 * 1024;
-
-struct Answer
-{
-    int status = 0;
-    QByteArray body;
-};
-
-TransportError transportError(const QNetworkReply& reply)
-{
-    using Kind = TransportError::Kind;
-    Kind kind = Kind::other;
-    switch (reply.error()) {
-    case QNetworkReply::TimeoutError:
-        kind = Kind::timedOut;
-        break;
-    case QNetworkReply::ConnectionRefusedError:
-        kind = Kind::cannotConnectToHost;
-        break;
-    case QNetworkReply::RemoteHostClosedError:
-        kind = Kind::networkConnectionLost;
-        break;
-    case QNetworkReply::HostNotFoundError:
-        kind = Kind::cannotFindHost;
-        break;
-    default:
-        break;
-    }
-    return TransportError(kind, reply.errorString());
-}
-
-QCoro::Task<Answer> receive(
-    std::shared_ptr<QNetworkAccessManager> manager, QPointer<QNetworkReply> reply, QString tooLarge)
-{
-    (void)manager; // held so the reply's manager outlives a timed-out request
-    korvel::Completion<> finished;
-    QObject::connect(reply, &QNetworkReply::finished, reply, [finished] { finished.resolve(); });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > maxAnswerSize || total > maxAnswerSize) {
-            reply->setProperty("tooLarge", true);
-            reply->abort();
-        }
-    });
-    co_await finished;
-    if (!reply)
-        throw TransportError(TransportError::Kind::other, QStringLiteral("Operation canceled"));
-    if (reply->property("tooLarge").toBool())
-        throw FrameError::badResponse(tooLarge);
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    // An error page is still an answer: the caller reads its status.
-    if (status.isNull() && reply->error() != QNetworkReply::NoError)
-        throw transportError(*reply);
-    co_return Answer { status.isNull() ? 0 : status.toInt(), reply->readAll() };
-}
-
 // One plain HTTP request to the TV; the caller's limit covers the whole exchange.
-QCoro::Task<Answer> httpRequest(QByteArray method, QUrl url, std::optional<QByteArray> body, QByteArray contentType,
-    std::chrono::milliseconds limit, std::shared_ptr<korvel::Clock> clock, QString what)
+QCoro::Task<CappedAnswer> httpRequest(QByteArray method, QUrl url, std::optional<QByteArray> body,
+    QByteArray contentType, std::chrono::milliseconds limit, std::shared_ptr<korvel::Clock> clock, QString what)
 {
-    auto manager = std::make_shared<QNetworkAccessManager>();
-    manager->setProxy(QNetworkProxy::NoProxy);
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
     // A TV answers itself; a redirect would send the request to another machine.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     if (body)
         request.setHeader(QNetworkRequest::ContentTypeHeader, contentType.isEmpty() ? "text/plain" : contentType);
-    QPointer<QNetworkReply> reply = manager->sendCustomRequest(request, method, body.value_or(QByteArray()));
-    korvel::CancelToken stop;
-    auto registration = stop.onCancel([reply] {
-        if (reply)
-            reply->abort();
-    });
-    Answer answer;
-    bool timedOut = false;
-    try {
-        answer = co_await vantrel::withTimeout(std::move(clock), limit, what, receive(manager, reply, what), stop);
-    } catch (const FrameError& error) {
-        if (error.kind() != FrameError::Kind::timeout)
-            throw;
-        timedOut = true;
-    }
-    if (timedOut)
-        throw TransportError(TransportError::Kind::timedOut, QStringLiteral("The request timed out."));
-    co_return answer;
+    return CappedAnswer::fetch(
+        [request, method, body](QNetworkAccessManager& manager) {
+            return manager.sendCustomRequest(request, method, body.value_or(QByteArray()));
+        },
+        limit, std::move(clock), std::move(what));
 }
 
 void checkAppId(const QString& appId)
@@ -129,7 +54,7 @@ QCoro::Task<int> restCall(
     QByteArray method, QString host, QString appId, std::chrono::milliseconds limit, Environment environment)
 {
     const QUrl address = restUrl(host, appId, environment);
-    const Answer answer = co_await httpRequest(
+    const CappedAnswer answer = co_await httpRequest(
         method, address, std::nullopt, {}, limit, environment.clock, QStringLiteral("app ") + appId);
     co_return answer.status;
 }
@@ -147,7 +72,7 @@ QCoro::Task<TVAppStatus> status(QString host, QString appId, std::chrono::millis
 {
     const QUrl address = restUrl(host, appId, environment);
     const QString what = QStringLiteral("app ") + appId;
-    const Answer answer = co_await httpRequest("GET", address, std::nullopt, {}, limit, environment.clock, what);
+    const CappedAnswer answer = co_await httpRequest("GET", address, std::nullopt, {}, limit, environment.clock, what);
     std::optional<nlohmann::json> object;
     if (answer.status == 200)
         object = reply::parsed(std::string_view(answer.body.constData(), std::size_t(answer.body.size())));
@@ -177,8 +102,8 @@ QCoro::Task<int> launchWithPayload(
     address.setPath(QStringLiteral("/ws/apps/") + segment, QUrl::StrictMode);
     if (!address.isValid())
         throw FrameError::connectionFailed(QStringLiteral("bad URL ") + address.toString());
-    const Answer answer = co_await httpRequest("POST", address, payload.toUtf8(), "text/plain; charset=utf-8", limit,
-        environment.clock, QStringLiteral("app server"));
+    const CappedAnswer answer = co_await httpRequest("POST", address, payload.toUtf8(), "text/plain; charset=utf-8",
+        limit, environment.clock, QStringLiteral("app server"));
     co_return answer.status;
 }
 

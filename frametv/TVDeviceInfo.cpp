@@ -1,68 +1,16 @@
 #include "TVDeviceInfo.h"
 
+#include "CappedAnswer.h"
 #include "FrameError.h"
-#include "TimeLimit.h"
-#include "TransportError.h"
 #include "TvAddress.h"
 
-#include "platform/Completion.h"
 #include "platform/JsonCodec.h"
 
 #include <QNetworkAccessManager>
-#include <QNetworkProxy>
 #include <QNetworkReply>
-#include <QPointer>
 
 namespace vantrel {
 namespace {
-
-// A device description is a few hundred bytes; more is not a TV talking.
-constexpr qint64 maxAnswerSize = 1024 * 1024;
-
-TransportError transportError(const QNetworkReply& reply)
-{
-    using Kind = TransportError::Kind;
-    Kind kind = Kind::other;
-    switch (reply.error()) {
-    case QNetworkReply::TimeoutError:
-        kind = Kind::timedOut;
-        break;
-    case QNetworkReply::ConnectionRefusedError:
-        kind = Kind::cannotConnectToHost;
-        break;
-    case QNetworkReply::RemoteHostClosedError:
-        kind = Kind::networkConnectionLost;
-        break;
-    case QNetworkReply::HostNotFoundError:
-        kind = Kind::cannotFindHost;
-        break;
-    default:
-        break;
-    }
-    return TransportError(kind, reply.errorString());
-}
-
-QCoro::Task<QByteArray> download(std::shared_ptr<QNetworkAccessManager> manager, QPointer<QNetworkReply> reply)
-{
-    (void)manager; // held so the reply's manager outlives a timed-out load
-    korvel::Completion<> finished;
-    QObject::connect(reply, &QNetworkReply::finished, reply, [finished] { finished.resolve(); });
-    QObject::connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64 total) {
-        if (received > maxAnswerSize || total > maxAnswerSize) {
-            reply->setProperty("tooLarge", true);
-            reply->abort();
-        }
-    });
-    co_await finished;
-    if (!reply)
-        throw TransportError(TransportError::Kind::other, QStringLiteral("Operation canceled"));
-    if (reply->property("tooLarge").toBool())
-        throw FrameError::badResponse(QStringLiteral("device info"));
-    // Any HTTP status will do: error pages of a TV still describe it.
-    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isNull())
-        throw transportError(*reply);
-    co_return reply->readAll();
-}
 
 nlohmann::json parseAnswer(const QByteArray& body)
 {
@@ -110,29 +58,12 @@ QCoro::Task<TVDeviceInfo> TVDeviceInfo::load(
     QString host, std::chrono::milliseconds timeout, std::shared_ptr<korvel::Clock> clock, int port)
 {
     const QUrl url = httpUrl(host, port, QStringLiteral("/api/v2/"));
-    auto manager = std::make_shared<QNetworkAccessManager>();
-    manager->setProxy(QNetworkProxy::NoProxy);
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-    QPointer<QNetworkReply> reply = manager->get(request);
-    korvel::CancelToken stop;
-    auto registration = stop.onCancel([reply] {
-        if (reply)
-            reply->abort();
-    });
-    QByteArray body;
-    bool timedOut = false;
-    try {
-        body = co_await vantrel::withTimeout(
-            clock, timeout, QStringLiteral("device info"), download(manager, reply), stop);
-    } catch (const FrameError& error) {
-        if (error.kind() != FrameError::Kind::timeout)
-            throw;
-        timedOut = true;
-    }
-    if (timedOut)
-        throw TransportError(TransportError::Kind::timedOut, QStringLiteral("The request timed out."));
-    co_return parse(parseAnswer(body));
+    const CappedAnswer answer
+        = co_await CappedAnswer::fetch([request](QNetworkAccessManager& manager) { return manager.get(request); },
+            timeout, std::move(clock), QStringLiteral("device info"));
+    co_return parse(parseAnswer(answer.body));
 }
 
 QCoro::Task<TVDeviceInfo> TVDeviceInfo::fetch(

@@ -4,6 +4,8 @@
 #include <exception>
 #include <string>
 
+class QNetworkReply;
+
 namespace vantrel {
 
 // An HTTP request to a TV that failed below the reply: the program words each
@@ -19,6 +21,9 @@ public:
         , m_what(m_text.toStdString())
     {
     }
+    // The failure of a reply that got no HTTP answer, in the reply's own words.
+    static TransportError fromReply(const QNetworkReply& reply);
+
     Kind kind() const { return m_kind; }
     // The kind's name, for logs.
     static const char* name(Kind kind)
