@@ -4,7 +4,7 @@
 #include "TessiroKorvel/app/AppModel.h"
 #include "TessiroKorvel/app/CardDrawing.h"
 #include "TessiroKorvel/model/DashSnapshot.h"
-#include "TessiroKorvel/model/SamplePicture.h"
+#include "bench/common/BenchSample.h"
 #include "platform/MemoryKeyValueStore.h"
 #include "platform/SecretStore.h"
 
@@ -26,11 +26,7 @@ using namespace korvel;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using bench::secondsSince;
 
 const LocalCalendar& benchCalendar()
 {
@@ -43,15 +39,8 @@ const LocalCalendar& benchCalendar()
 // few pictures, so that the input is not mistaken for what the drawing holds.
 std::pair<DashSnapshot, std::vector<CardKind>> twelveCardDeck()
 {
-    const Moment now = *benchCalendar().date(2026, 10, 14, 10, 0);
-    DashSnapshot snapshot = DashSnapshot::makeSample(DashSettings::defaults(), now, benchCalendar());
-    std::vector<DeckCard> starters;
-    for (const auto starter : DeckCard::Starter::allCases()) {
-        const DeckCard card = DeckCard::fromStarter(starter);
-        const std::optional<CardKind> plain = card.plainKind();
-        if (plain ? *plain != CardKind::month : card.style == GlanceStyle::picture)
-            starters.push_back(card);
-    }
+    DashSnapshot snapshot = bench::sampleSnapshot(benchCalendar());
+    const std::vector<DeckCard> starters = bench::drawnStarters();
     std::vector<DeckCard> deck;
     for (std::size_t i = 0; deck.size() < 12; ++i) {
         DeckCard card = starters[i % starters.size()];
@@ -59,14 +48,13 @@ std::pair<DashSnapshot, std::vector<CardKind>> twelveCardDeck()
         deck.push_back(card);
     }
     snapshot.settings.deck = deck;
-    const QImage picture = drawSamplePicture(0, false).value_or(QImage());
+    const QImage picture = snapshot.backgrounds[CardKind::photo];
     std::vector<CardKind> kinds;
     for (int i = 1; i <= 12; ++i) {
         const CardKind kind = *CardKind::glanceKind(i);
         kinds.push_back(kind);
         snapshot.backgrounds[kind] = picture;
     }
-    snapshot.backgrounds[CardKind::photo] = picture;
     return { snapshot, kinds };
 }
 

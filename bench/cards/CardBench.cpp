@@ -6,6 +6,7 @@
 #include "TessiroKorvel/model/DashSnapshot.h"
 #include "TessiroKorvel/model/DeckCard.h"
 #include "TessiroKorvel/model/SamplePicture.h"
+#include "bench/common/BenchSample.h"
 
 #include <QGuiApplication>
 #include <QThreadPool>
@@ -22,11 +23,7 @@ using namespace korvel;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using bench::secondsSince;
 
 const LocalCalendar& benchCalendar()
 {
@@ -37,13 +34,7 @@ const LocalCalendar& benchCalendar()
 // The sample household with a picture behind the photo card, at 10:00 on a weekday.
 const DashSnapshot& sample()
 {
-    static const DashSnapshot snapshot = [] {
-        const Moment now = *benchCalendar().date(2026, 10, 14, 10, 0);
-        DashSnapshot s = DashSnapshot::makeSample(DashSettings::defaults(), now, benchCalendar());
-        if (std::optional<QImage> picture = drawSamplePicture(0, false))
-            s.backgrounds[CardKind::photo] = *picture;
-        return s;
-    }();
+    static const DashSnapshot snapshot = bench::sampleSnapshot(benchCalendar());
     return snapshot;
 }
 
@@ -110,13 +101,7 @@ void BM_CardAgainstItsJpeg(benchmark::State& state, CardKind kind, const DashSna
 // The default deck's cards made from every starter that is drawn as a basic card.
 std::vector<CardKind> starterDeckKinds(DashSnapshot& snapshot)
 {
-    std::vector<DeckCard> deck;
-    for (const auto starter : DeckCard::Starter::allCases()) {
-        const DeckCard card = DeckCard::fromStarter(starter);
-        const std::optional<CardKind> plain = card.plainKind();
-        if (plain ? *plain != CardKind::month : card.style == GlanceStyle::picture)
-            deck.push_back(card);
-    }
+    const std::vector<DeckCard> deck = bench::drawnStarters();
     snapshot.settings.deck = deck;
     std::vector<CardKind> kinds;
     for (size_t i = 0; i < deck.size(); ++i)
