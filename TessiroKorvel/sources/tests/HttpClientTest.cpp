@@ -1,9 +1,7 @@
 #include "TessiroKorvel/sources/HttpClient.h"
 #include "TessiroKorvel/sources/HttpError.h"
-#include "TessiroKorvel/sources/testing/TestHttpServer.h"
+#include "TessiroKorvel/sources/tests/LoopbackTest.h"
 #include "platform/AsyncErrors.h"
-#include "platform/testing/ManualClock.h"
-#include "platform/testing/RunTask.h"
 
 #include <QTcpServer>
 #include <gtest/gtest.h>
@@ -14,26 +12,20 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class HttpClientTest : public ::testing::Test
+class HttpClientTest : public LoopbackTest
 {
 protected:
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    TestHttpServer server;
-    bool offline = false;
-    HttpClient::Options options { 4, 10, [this] { return offline; } };
-    std::unique_ptr<HttpClient> client = std::make_unique<HttpClient>(clock, options);
-
     HttpClient::Request request(const QString& path, HttpClient::Limits limits = {})
     {
         return HttpClient::Request { server.url(path), limits, {} };
     }
     HttpClient::Response get(const QString& path, HttpClient::Limits limits = {})
     {
-        return runTask(client->get(request(path, limits)));
+        return runTask(http->get(request(path, limits)));
     }
     HttpError failure(HttpClient::Request request)
     {
-        return runTaskExpectingError<HttpError>(client->get(std::move(request)));
+        return runTaskExpectingError<HttpError>(http->get(std::move(request)));
     }
     HttpError failure(const QString& path, HttpClient::Limits limits = {}) { return failure(request(path, limits)); }
 };
@@ -51,7 +43,7 @@ TEST_F(HttpClientTest, ReturnsTheBodyOfEveryStatusAndSendsTheGivenHeaders)
         server.serve(QStringLiteral("/page"), row.status, row.body);
         HttpClient::Request r = request(QStringLiteral("/page"));
         r.headers = { { "User-Agent", "Tessiro Korvel" } };
-        const HttpClient::Response response = runTask(client->get(r));
+        const HttpClient::Response response = runTask(http->get(r));
         EXPECT_EQ(response.status, row.status);
         EXPECT_EQ(response.body, row.body);
         EXPECT_EQ(server.requests().back().header("user-agent"), "Tessiro Korvel");
@@ -113,13 +105,9 @@ TEST_F(HttpClientTest, ASilentServerRunsIntoTheIdleLimit)
 {
     server.route(QStringLiteral("/silent"), [](const HttpExchange&) {});
     const HttpClient::Limits limits { 60s, 20s, 1024 };
-    auto outcome = watch(client->get(request(QStringLiteral("/silent"), limits)));
-    ASSERT_TRUE(runUntil([&] { return server.requestCount(QStringLiteral("/silent")) == 1; }));
-    clock->advance(19s);
-    drainEvents();
-    EXPECT_FALSE(outcome->done);
-    clock->advance(1s);
-    ASSERT_TRUE(runUntil([&] { return outcome->done; }));
+    auto outcome = watch(http->get(request(QStringLiteral("/silent"), limits)));
+    ASSERT_TRUE(waitForRequests(QStringLiteral("/silent")));
+    ASSERT_TRUE(endsAtLimit(20s, *outcome));
     ASSERT_TRUE(outcome->errorAs<HttpError>());
     EXPECT_EQ(outcome->errorAs<HttpError>()->kind(), HttpError::Kind::timedOut);
 }
@@ -132,7 +120,7 @@ TEST_F(HttpClientTest, ATricklingServerRunsIntoTheTotalLimit)
         kept = e;
     });
     const HttpClient::Limits limits { 30s, 10s, 1024 * 1024 };
-    auto outcome = watch(client->get(request(QStringLiteral("/trickle"), limits)));
+    auto outcome = watch(http->get(request(QStringLiteral("/trickle"), limits)));
     ASSERT_TRUE(runUntil([&] { return kept.has_value(); }));
     // A byte every 9 seconds keeps the idle limit away; the total limit still ends it.
     for (int i = 0; i < 3 && !outcome->done; ++i) {
@@ -191,12 +179,12 @@ TEST_F(HttpClientTest, KeepsNoCookies)
 TEST_F(HttpClientTest, RunsAtMostTheAllowedRequestsPerHostAtOnce)
 {
     options.connectionsPerHost = 2;
-    client = std::make_unique<HttpClient>(clock, options);
+    http = std::make_shared<HttpClient>(clock, options);
     std::vector<HttpExchange> held;
     server.route(QStringLiteral("/slow"), [&](const HttpExchange& e) { held.push_back(e); });
     std::vector<std::shared_ptr<TaskOutcome<HttpClient::Response>>> outcomes;
     for (int i = 0; i < 5; ++i)
-        outcomes.push_back(watch(client->get(request(QStringLiteral("/slow")))));
+        outcomes.push_back(watch(http->get(request(QStringLiteral("/slow")))));
     ASSERT_TRUE(runUntil([&] { return held.size() == 2; }));
     drainEvents(20);
     EXPECT_EQ(held.size(), 2u);
@@ -222,8 +210,8 @@ TEST_F(HttpClientTest, CancellingEndsTheRequestAtOnce)
 {
     server.route(QStringLiteral("/silent"), [](const HttpExchange&) {});
     CancelToken cancel;
-    auto outcome = watch(client->get(request(QStringLiteral("/silent")), cancel));
-    ASSERT_TRUE(runUntil([&] { return server.requestCount(QStringLiteral("/silent")) == 1; }));
+    auto outcome = watch(http->get(request(QStringLiteral("/silent")), cancel));
+    ASSERT_TRUE(waitForRequests(QStringLiteral("/silent")));
     cancel.cancel();
     ASSERT_TRUE(runUntil([&] { return outcome->done; }));
     EXPECT_TRUE(outcome->errorAs<Cancelled>());
@@ -233,9 +221,9 @@ TEST_F(HttpClientTest, ARequestOutlivesItsClient)
 {
     std::optional<HttpExchange> kept;
     server.route(QStringLiteral("/later"), [&](const HttpExchange& e) { kept = e; });
-    auto outcome = watch(client->get(request(QStringLiteral("/later"))));
+    auto outcome = watch(http->get(request(QStringLiteral("/later"))));
     ASSERT_TRUE(runUntil([&] { return kept.has_value(); }));
-    client.reset();
+    http.reset();
     kept->answer(200, "still here");
     ASSERT_TRUE(runUntil([&] { return outcome->done; }));
     ASSERT_TRUE(outcome->value);

@@ -1,12 +1,9 @@
 // The "ics URL" command over the program's HTTP client against a loopback server: a feed
 // listed as the cards get it, and the servers that send too much or nothing at all.
 #include "TessiroKorvel/sources/CalendarCommands.h"
-#include "TessiroKorvel/sources/HttpClient.h"
 #include "TessiroKorvel/sources/HttpError.h"
-#include "TessiroKorvel/sources/testing/TestHttpServer.h"
 #include "TessiroKorvel/sources/tests/IcsFeedTesting.h"
-#include "platform/testing/ManualClock.h"
-#include "platform/testing/RunTask.h"
+#include "TessiroKorvel/sources/tests/LoopbackTest.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +12,11 @@ using namespace korvel::testing;
 
 namespace {
 
-class IcsLoopbackTest : public ::testing::Test
+class IcsLoopbackTest : public LoopbackTest
 {
 protected:
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    TestHttpServer server;
     QString printed;
-    CalendarCommands commands { ICSFeed::overHttp(std::make_shared<HttpClient>(clock)), nullptr,
+    CalendarCommands commands { ICSFeed::overHttp(http), nullptr,
         LocalCalendar(QStringLiteral("Europe/Berlin"), QStringLiteral("en_US")),
         [this](const QString& line) { printed += line + u'\n'; },
         [] { return utc("2026-03-09T09:00:00Z"); } }; // Monday 9 March 2026, 10:00 in Berlin
@@ -83,12 +78,8 @@ TEST_F(IcsLoopbackTest, ASilentServerEndsAtTheTimeLimit)
 {
     server.route(QStringLiteral("/silent.ics"), [](const HttpExchange&) {});
     auto outcome = watch(commands.ics(words(QStringLiteral("/silent.ics"))));
-    ASSERT_TRUE(runUntil([&] { return server.requestCount(QStringLiteral("/silent.ics")) == 1; }));
-    clock->advance(19s);
-    drainEvents();
-    EXPECT_FALSE(outcome->done);
-    clock->advance(1s);
-    ASSERT_TRUE(runUntil([&] { return outcome->done; }));
+    ASSERT_TRUE(waitForRequests(QStringLiteral("/silent.ics")));
+    ASSERT_TRUE(endsAtLimit(20s, *outcome));
     EXPECT_EQ(outcome->value, 1);
     EXPECT_EQ(printed, QStringLiteral("error: ") + HttpError(HttpError::Kind::timedOut).description() + u'\n');
 }

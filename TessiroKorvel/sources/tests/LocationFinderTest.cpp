@@ -1,7 +1,5 @@
 #include "TessiroKorvel/sources/LocationFinder.h"
-#include "TessiroKorvel/sources/testing/TestHttpServer.h"
-#include "platform/testing/ManualClock.h"
-#include "platform/testing/RunTask.h"
+#include "TessiroKorvel/sources/tests/LoopbackTest.h"
 
 #include <QBuffer>
 #include <QGeoPositionInfo>
@@ -82,13 +80,9 @@ private:
     Error m_error;
 };
 
-class LocationFinderTest : public ::testing::Test
+class LocationFinderTest : public LoopbackTest
 {
 protected:
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    TestHttpServer server;
-    std::shared_ptr<HttpClient> http
-        = std::make_shared<HttpClient>(clock, HttpClient::Options { 4, 10, [] { return false; } });
     Geocoder geocoder { http, Geocoder::Services { server.url(), server.url(), QStringLiteral("en") } };
 
     void nameAs(const QByteArray& reply, int status = 200)

@@ -1,8 +1,6 @@
 #include "TessiroKorvel/sources/NewsFeeds.h"
 #include "TessiroKorvel/sources/HttpError.h"
-#include "TessiroKorvel/sources/testing/TestHttpServer.h"
-#include "platform/testing/ManualClock.h"
-#include "platform/testing/RunTask.h"
+#include "TessiroKorvel/sources/tests/LoopbackTest.h"
 
 #include <gtest/gtest.h>
 
@@ -30,13 +28,9 @@ QByteArray rss(const std::vector<Entry>& entries)
     return document + "</channel></rss>";
 }
 
-class NewsFeedsTest : public ::testing::Test
+class NewsFeedsTest : public LoopbackTest
 {
 protected:
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    TestHttpServer server;
-    std::shared_ptr<HttpClient> http
-        = std::make_shared<HttpClient>(clock, HttpClient::Options { 4, 10, [] { return false; } });
     NewsFeeds news { http, clock };
 
     NewsFeed feed(const QString& name, const QString& path, bool enabled = true)
@@ -139,7 +133,7 @@ TEST_F(NewsFeedsTest, ASilentFeedTimesOutAfterFifteenIdleSeconds)
 {
     server.route(QStringLiteral("/silent"), [](const HttpExchange&) {});
     auto outcome = watch(news.headlines({ feed(QStringLiteral("Quiet"), QStringLiteral("/silent")) }, 12));
-    ASSERT_TRUE(runUntil([&] { return server.requestCount(QStringLiteral("/silent")) == 1; }));
+    ASSERT_TRUE(waitForRequests(QStringLiteral("/silent")));
     clock->advance(15s);
     ASSERT_TRUE(runUntil([&] { return outcome->done; }));
     EXPECT_TRUE(outcome->value->headlines.empty());

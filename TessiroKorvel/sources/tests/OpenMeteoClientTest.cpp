@@ -2,9 +2,7 @@
 #include "TessiroKorvel/sources/DayNoon.h"
 #include "TessiroKorvel/sources/HttpError.h"
 #include "TessiroKorvel/sources/WeatherService.h"
-#include "TessiroKorvel/sources/testing/TestHttpServer.h"
-#include "platform/testing/ManualClock.h"
-#include "platform/testing/RunTask.h"
+#include "TessiroKorvel/sources/tests/LoopbackTest.h"
 
 #include <gtest/gtest.h>
 
@@ -38,14 +36,10 @@ Json goodReply()
       }})");
 }
 
-class OpenMeteoClientTest : public ::testing::Test
+class OpenMeteoClientTest : public LoopbackTest
 {
 protected:
     LocalCalendar calendar { QStringLiteral("Europe/Berlin"), QStringLiteral("en_US") };
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    TestHttpServer server;
-    std::shared_ptr<HttpClient> http
-        = std::make_shared<HttpClient>(clock, HttpClient::Options { 4, 10, [] { return false; } });
     OpenMeteoClient client { http, calendar, server.url() };
 
     void answer(int status, const QByteArray& body, const QByteArray& type = "application/json")
@@ -57,19 +51,7 @@ protected:
         return OpenMeteoClient::makeReport(
             OpenMeteo::Reply::fromJson(reply), berlin, TempUnit::celsius, calendar, Moment::fromUnix(1714572000));
     }
-    QString failure()
-    {
-        auto outcome = watch(client.report(berlin, TempUnit::celsius));
-        EXPECT_TRUE(runUntil([&] { return outcome->done; }));
-        try {
-            std::rethrow_exception(outcome->error);
-        } catch (const SourceFailure& failure) {
-            return failure.description();
-        } catch (...) {
-        }
-        ADD_FAILURE() << "no source failure";
-        return {};
-    }
+    QString failure() { return sourceFailure(client.report(berlin, TempUnit::celsius)); }
 };
 
 TEST_F(OpenMeteoClientTest, AsksForThePlaceInTheChosenUnits)
@@ -236,12 +218,8 @@ TEST_F(OpenMeteoClientTest, ASilentServiceTimesOutAfterTwentyIdleSeconds)
 {
     server.route(QStringLiteral("/v1/forecast"), [](const HttpExchange&) {});
     auto outcome = watch(client.report(berlin, TempUnit::celsius));
-    ASSERT_TRUE(runUntil([&] { return server.requestCount(QStringLiteral("/v1/forecast")) == 1; }));
-    clock->advance(19s);
-    drainEvents();
-    EXPECT_FALSE(outcome->done);
-    clock->advance(1s);
-    ASSERT_TRUE(runUntil([&] { return outcome->done; }));
+    ASSERT_TRUE(waitForRequests(QStringLiteral("/v1/forecast")));
+    ASSERT_TRUE(endsAtLimit(20s, *outcome));
     ASSERT_TRUE(outcome->errorAs<HttpError>());
     EXPECT_EQ(outcome->errorAs<HttpError>()->kind(), HttpError::Kind::timedOut);
 }

@@ -1,10 +1,8 @@
 #include "TessiroKorvel/sources/PlaceSearch.h"
 #include "TessiroKorvel/sources/HttpError.h"
 #include "TessiroKorvel/sources/WeatherService.h"
-#include "TessiroKorvel/sources/testing/TestHttpServer.h"
+#include "TessiroKorvel/sources/tests/LoopbackTest.h"
 #include "platform/JsonCodec.h"
-#include "platform/testing/ManualClock.h"
-#include "platform/testing/RunTask.h"
 
 #include <gtest/gtest.h>
 
@@ -42,13 +40,9 @@ const char* const parisResults = R"json({"results":[
   {"name":"Paris","latitude":-1.0,"longitude":1.0}
  ]})json";
 
-class PlaceSearchTest : public ::testing::Test
+class PlaceSearchTest : public LoopbackTest
 {
 protected:
-    std::shared_ptr<ManualClock> clock = std::make_shared<ManualClock>();
-    TestHttpServer server;
-    std::shared_ptr<HttpClient> http
-        = std::make_shared<HttpClient>(clock, HttpClient::Options { 4, 10, [] { return false; } });
     PlaceSearch search { Geocoder(http, Geocoder::Services { server.url(), server.url(), QStringLiteral("en") }) };
 
     void SetUp() override
@@ -70,19 +64,7 @@ protected:
             list << place.label();
         return list;
     }
-    QString failure(const QString& typed)
-    {
-        auto outcome = watch(search.findPlaces(typed));
-        EXPECT_TRUE(runUntil([&] { return outcome->done; }));
-        try {
-            std::rethrow_exception(outcome->error);
-        } catch (const SourceFailure& failure) {
-            return failure.description();
-        } catch (...) {
-        }
-        ADD_FAILURE() << "no source failure";
-        return {};
-    }
+    QString failure(const QString& typed) { return sourceFailure(search.findPlaces(typed)); }
 };
 
 TEST_F(PlaceSearchTest, LooksUpANameWithinTheStateOrCountryTyped)
