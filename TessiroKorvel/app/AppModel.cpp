@@ -161,6 +161,12 @@ void AppModel::setPreviewNotes(const QStringList& notes)
         emit previewNotesChanged();
 }
 
+void AppModel::setPacing(const UploadPacing& pacing)
+{
+    if (storeIfChanged(m_pacing, pacing))
+        emit pacingChanged();
+}
+
 void AppModel::setRenderingPreviews(bool rendering)
 {
     if (storeIfChanged(m_renderingPreviews, rendering))

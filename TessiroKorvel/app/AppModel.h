@@ -159,6 +159,8 @@ public:
     bool pushing() const { return m_pushing; }
     QString pushStep() const { return m_pushStep; }
     void setPushStep(const QString& step);
+    // Sets the step and prints it in the command line's mode.
+    void announceStep(const QString& step);
     const Activity& activity() const { return m_activity; }
     const Cards& previews() const { return m_previews; }
     void setPreviews(const Cards& cards);
@@ -169,6 +171,7 @@ public:
     bool renderingPreviews() const { return m_renderingPreviews; }
     qint64 accessEpoch() const { return m_accessEpoch; }
     const UploadPacing& pacing() const { return m_pacing; }
+    void setPacing(const UploadPacing& pacing);
 
     // --- Plain state ---
 
@@ -183,6 +186,8 @@ public:
     void setNamingStamp(std::optional<Moment> stamp) { m_namingStamp = stamp; }
     FrameFinder& frameFinder() { return *m_frameFinder; }
     AppleTVLink* appleTV() const { return m_collaborators.appleTV.get(); }
+    // Held by work that may outlive the model.
+    std::shared_ptr<AppleTVLink> appleTVLink() const { return m_collaborators.appleTV; }
     CalendarService& calendars() const { return *m_collaborators.calendars; }
     UpdateRunner& updates() const { return *m_updates; }
     const std::shared_ptr<Clock>& clock() const { return m_collaborators.clock; }
@@ -312,6 +317,9 @@ public:
 
     DrawnDeck drawCards(const std::vector<CardKind>& kinds, const DashSnapshot& snapshot) const;
     void writeCardFiles(const std::vector<DrawnCard>& cards, bool wholeDeck) const;
+    // The same two off the main thread, which goes on serving while the cards are drawn.
+    QCoro::Task<DrawnDeck> drawCardsInBackground(std::vector<CardKind> kinds, DashSnapshot snapshot) const;
+    QCoro::Task<> writeCardFilesInBackground(std::vector<DrawnCard> cards, bool wholeDeck) const;
     QString lastPushFolder() const;
     QCoro::Task<> renderPreviews(bool sample);
     QStringList missingAccess(const DashSettings& settings, const CardKinds& kinds = std::nullopt) const;
@@ -320,6 +328,39 @@ public:
     bool cachingRenders() const { return m_cachingRenders; }
     const CachedRender* cachedRender(const QString& key) const;
     void cacheRender(const QString& key, CachedRender render);
+
+    // --- Taking cards down and clearing My Photos ---
+
+    // What Clear My Photos would delete and keep, in the TV's listing order.
+    struct ClearPlan
+    {
+        std::vector<vantrel::ArtItem> toDelete;
+        std::vector<vantrel::ArtItem> keeping;
+    };
+    using ClearProgress = std::function<void(int done, int total)>;
+    static constexpr std::chrono::seconds takeDownLimit { 60 };
+    static constexpr std::chrono::seconds clearPlanLimit { 60 };
+    static constexpr std::chrono::seconds clearRunBaseLimit { 60 };
+    static constexpr std::chrono::seconds clearRunLimitPerPicture { 3 };
+    static constexpr int clearBatch = 10;
+    static constexpr std::chrono::milliseconds clearBatchRest { 1500 };
+
+    // Deletes the program's recorded pictures from the screen's Frame and empties its record;
+    // true when none is left on the TV. Logs the outcome; never throws.
+    QCoro::Task<bool> takeCardsDownFromFrame(QUuid screenID);
+    // The same for every Frame screen, one after another; true when every one went.
+    QCoro::Task<bool> takeCardsDownEverywhere();
+    // Lists My Photos and splits it; with `keepCurrent` the screen's current cards stay.
+    // Throws the TV's failure.
+    QCoro::Task<ClearPlan> planClearMyPhotos(QUuid screenID, bool keepCurrent);
+    // Deletes `contentIDs` (none in a dry run or a test copy) and gives the ids now gone.
+    // Throws the TV's failure.
+    QCoro::Task<QStringList> runClearPlan(QUuid screenID, QStringList contentIDs, bool dryRun);
+    QCoro::Task<QStringList> runClearPlanWithProgress(
+        QUuid screenID, QStringList contentIDs, bool dryRun, ClearProgress progress);
+    // Sends the deletes in batches with rests, then lists the store; the ids no longer there.
+    static QCoro::Task<QStringList> deleteAndConfirm(vantrel::ArtConnection& art, QStringList contentIDs,
+        ClearProgress progress, QPointer<FrameService> service, std::shared_ptr<Clock> clock, CancelToken cancel);
 
 signals:
     void settingsChanged();
@@ -364,8 +405,6 @@ private:
 
     void setPushing(bool pushing);
     void setRenderingPreviews(bool rendering);
-    // Sets the step and prints it in the command line's mode.
-    void announceStep(const QString& step);
     void print(const QString& line) const;
     // Runs `start` (which starts a task) on a later turn of the event loop, unless the model
     // is gone by then.

@@ -6,12 +6,49 @@
 
 #include <QPointer>
 #include <QStandardPaths>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <qcoro/qcorofuture.h>
 
 namespace korvel {
 
 DrawnDeck AppModel::drawCards(const std::vector<CardKind>& kinds, const DashSnapshot& snapshot) const
 {
     return korvel::drawCards(kinds, snapshot, calendar(), m_collaborators.renderer);
+}
+
+namespace {
+
+// A pool of its own: the drawing threads hand work to Qt's global pool and wait for it, so
+// they must not hold that pool's threads themselves. One thread: one deck at a time.
+QThreadPool& drawingPool()
+{
+    static QThreadPool* pool = [] {
+        auto* made = new QThreadPool;
+        made->setMaxThreadCount(1);
+        return made;
+    }();
+    return *pool;
+}
+
+} // namespace
+
+QCoro::Task<DrawnDeck> AppModel::drawCardsInBackground(std::vector<CardKind> kinds, DashSnapshot snapshot) const
+{
+    QFuture<DrawnDeck> drawing = QtConcurrent::run(&drawingPool(),
+        [kinds = std::move(kinds), snapshot = std::move(snapshot), calendar = calendar(),
+            renderer = m_collaborators.renderer] { return korvel::drawCards(kinds, snapshot, calendar, renderer); });
+    co_return co_await drawing;
+}
+
+QCoro::Task<> AppModel::writeCardFilesInBackground(std::vector<DrawnCard> cards, bool wholeDeck) const
+{
+    QFuture<void> writing
+        = QtConcurrent::run(&drawingPool(), [folder = lastPushFolder(), cards = std::move(cards), wholeDeck] {
+              korvel::writeCardFiles(folder, cards, wholeDeck);
+          });
+    co_await writing;
 }
 
 QString AppModel::lastPushFolder() const

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "TessiroKorvel/app/DrawnCard.h"
 #include "TessiroKorvel/model/AppleTVRef.h"
+#include "TessiroKorvel/model/DashSettings.h"
 #include "TessiroKorvel/model/Screen.h"
 
 #include <QString>
@@ -9,6 +11,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include <qcoro/qcorotask.h>
 
@@ -31,7 +34,23 @@ public:
         QString address;
     };
 
+    // The cards of one push to a screen's TV and how it shows them.
+    struct CardPush
+    {
+        std::vector<DrawnCard> cards; // in deck order
+        DashSettings settings; // as the screen's channel shows them
+        bool full = false; // the whole deck: the program's other cards come down
+        std::optional<int> paceMinutes; // set on the TV when given
+        bool showNew = false; // bring the deck's first card to the front
+    };
+
     virtual ~AppleTVLink() = default;
+
+    // Hangs the cards on the TV and takes down the ones they replace; the kinds that went up.
+    // Until the link can hang cards, no TV is found.
+    virtual QCoro::Task<std::vector<CardKind>> hangCards(Screen screen, AppleTVRef ref, CardPush push);
+    // Sets how many minutes each card stays up on the TV.
+    virtual QCoro::Task<> sendPace(Screen screen, AppleTVRef ref, int minutes);
 
     // Sends a play command ("cmd" is added) when the app accepts one, then records the TV's status.
     virtual QCoro::Task<> play(Screen screen, AppleTVRef ref, Command command) = 0;

@@ -325,6 +325,14 @@ QCoro::Task<> FrameService::setArtMode(bool on)
         setArtModeOn(on);
 }
 
+QCoro::Task<vantrel::TVDeviceInfo> FrameService::deviceInfo(std::chrono::milliseconds limit)
+{
+    if (m_host.isEmpty())
+        throw FrameError::connectionFailed(QStringLiteral("no TV chosen yet"));
+    co_return co_await vantrel::TVDeviceInfo::fetch(
+        m_host, limit, m_collaborators.link.clock, m_collaborators.infoPort);
+}
+
 bool FrameService::forgetTv()
 {
     if (m_host.isEmpty())

@@ -109,6 +109,9 @@ public:
     // Fetches the thumbnails not held yet, in batches of eight, each its own gated operation.
     QCoro::Task<> loadThumbnails(QStringList contentIds);
     QCoro::Task<> setArtMode(bool on);
+    // Asks the TV for its device information within `limit`, as a check that it answers.
+    // Throws what failed; changes nothing.
+    QCoro::Task<vantrel::TVDeviceInfo> deviceInfo(std::chrono::milliseconds limit);
     // Puts one JPEG into the TV's art store through the gate, as one timed operation of `limit`
     // (a single attempt, dated now, no matte), and returns its content id. Throws what failed.
     QCoro::Task<QString> upload(QByteArray jpeg, std::chrono::milliseconds limit);

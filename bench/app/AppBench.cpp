@@ -1,12 +1,20 @@
 // The central model: a 12-card deck drawn one card after another against on worker threads,
-// what keeping a drawn deck costs in memory, and what a scheduler tick with nothing due costs.
+// what keeping a drawn deck costs in memory, what a scheduler tick with nothing due costs, and
+// what a Frame push costs the program itself beside the drawing.
 
 #include "TessiroKorvel/app/AppModel.h"
 #include "TessiroKorvel/app/CardDrawing.h"
+#include "TessiroKorvel/app/UpdateRun.h"
+#include "TessiroKorvel/cards/CardRenderer.h"
 #include "TessiroKorvel/model/DashSnapshot.h"
 #include "bench/common/BenchSample.h"
+#include "TessiroKorvel/model/SamplePicture.h"
+#include "frametv/PinStore.h"
+#include "frametv/testing/FakeFrameTv.h"
+#include "imaging/JpegEncoder.h"
 #include "platform/MemoryKeyValueStore.h"
 #include "platform/SecretStore.h"
+#include "platform/testing/MemorySecretStore.h"
 
 #include <QDir>
 #include <QFile>
@@ -249,6 +257,67 @@ void BM_IdleTicks(benchmark::State& state)
     state.counters["pipeline_calls"] = runnerCalls;
 }
 
+// Seven drawn cards pushed to the fake TV with the pacing set to zero: what the upload, the
+// bookkeeping and the finishing steps cost per card (the fake TV's own work included, as it runs
+// in this process), against encoding one card's JPEG. Drawing is done before and not counted.
+void BM_PushOwnCostPerCard(benchmark::State& state)
+{
+    vantrel::testing::FakeFrameTv tv;
+    if (!tv.start()) {
+        state.SkipWithError("the fake TV did not start");
+        return;
+    }
+    QTemporaryDir folder;
+    AppModel::Collaborators c;
+    c.calendar = benchCalendar();
+    c.defaults = std::make_shared<MemoryKeyValueStore>();
+    c.supportFolder = SupportFolder::at(folder.path());
+    c.keychain = std::make_shared<vantrel::Keychain>(std::make_shared<MemorySecretStore>(), QStringLiteral("bench"));
+    c.pins = std::make_shared<vantrel::MemoryPinStore>();
+    c.makeUpdateRunner = [](AppModel& model) { return std::make_unique<UpdateRun>(model); };
+    DashSettings settings = DashSettings::defaults(benchCalendar());
+    Screen screen;
+    screen.name = QStringLiteral("Hall");
+    screen.kind = Screen::Kind::frame(FrameRef { tv.host(), QString(), std::nullopt });
+    settings.screens = { screen };
+    settings.save(*c.defaults, false);
+    AppModel model(c);
+    UploadPacing zero;
+    zero.betweenPhotos = zero.betweenGroups = zero.recoveryRest = std::chrono::milliseconds(0);
+    model.setPacing(zero);
+
+    auto [snapshot, kinds] = twelveCardDeck();
+    kinds.resize(7);
+    const DrawnDeck deck = drawCards(kinds, snapshot, benchCalendar());
+    if (deck.cards.size() != kinds.size()) {
+        state.SkipWithError("a card did not draw");
+        return;
+    }
+    const std::optional<RenderedCard> rendered = renderCard(kinds.front(), snapshot, benchCalendar());
+    const std::optional<Screen> pushed = model.screenWithID(screen.id);
+
+    double pushSeconds = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const std::vector<CardKind> went = QCoro::waitFor(model.pushToFrame(*pushed, tv.host(), deck.cards, true));
+        pushSeconds += secondsSince(start);
+        if (went.size() != kinds.size()) {
+            state.SkipWithError("not every card went up");
+            return;
+        }
+    }
+    constexpr int encodings = 5;
+    const auto encodeStart = Clock::now();
+    for (int i = 0; i < encodings; ++i)
+        benchmark::DoNotOptimize(encodeJPEG(rendered->image, rendered->quality));
+    const double encodeSeconds = secondsSince(encodeStart) / encodings;
+    const double perCard = pushSeconds / double(state.iterations()) / double(kinds.size());
+    state.counters["cards"] = double(kinds.size());
+    state.counters["push_ms_per_card"] = perCard * 1000;
+    state.counters["jpeg_encode_ms"] = encodeSeconds * 1000;
+    state.counters["push_per_card_vs_jpeg"] = encodeSeconds > 0 ? perCard / encodeSeconds : 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -263,6 +332,9 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("IdleTicksOverEightScreens", BM_IdleTicks)
         ->Iterations(10000)
         ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("PushOwnCostPerCard", BM_PushOwnCostPerCard)
+        ->Iterations(5)
+        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -953,6 +953,21 @@ void FakeFrameTv::receiveUpload(QTcpSocket* socket, const Transfer& transfer)
         socket->disconnectFromHost();
         if (text(header, "secKey") != transfer.key)
             return;
+        UploadEnd end = state.announcesUploads ? UploadEnd::announce : UploadEnd::silent;
+        if (!state.uploadEnds.empty()) {
+            end = state.uploadEnds.front();
+            state.uploadEnds.pop_front();
+        }
+        const bool channelOpen = transfer.channel && transfer.channel->state() == QAbstractSocket::ConnectedState;
+        if (end == UploadEnd::refuse) {
+            if (channelOpen) {
+                const nlohmann::json data = { { "event", "error" }, { "error_code", "-1" },
+                    { "request_id", utf8(transfer.requestId) }, { "id", utf8(transfer.requestId) } };
+                transfer.channel->sendTextMessage(QString::fromStdString(
+                    nlohmann::json { { "event", "d2d_service_message" }, { "data", data.dump() } }.dump()));
+            }
+            return;
+        }
         Picture picture;
         picture.contentId = nextContentId();
         picture.fileType = text(header, "fileType");
@@ -961,8 +976,9 @@ void FakeFrameTv::receiveUpload(QTcpSocket* socket, const Transfer& transfer)
         picture.imageDate = transfer.imageDate;
         picture.data = buffer->mid(4 + headerLength, fileLength);
         const QString id = addPicture(std::move(picture));
-        if (state.announcesUploads && transfer.channel
-            && transfer.channel->state() == QAbstractSocket::ConnectedState) {
+        if (end == UploadEnd::drop && channelOpen)
+            transfer.channel->abort();
+        if (end == UploadEnd::announce && channelOpen) {
             nlohmann::json data = { { "event", "image_added" }, { "content_id", utf8(id) } };
             if (state.imageAddedCarriesId)
                 data["request_id"] = utf8(transfer.requestId);

@@ -75,6 +75,11 @@ class FakeFrameTv : public QObject
 public:
     enum class Pairing { accept, refuse, ignore };
 
+    // How the TV ends an upload once the picture's bytes are in: it stores the picture and
+    // announces it ("image_added"), stores it and drops the channel, refuses it with an error
+    // answer (nothing stored), or stores it and never says so.
+    enum class UploadEnd { announce, drop, refuse, silent };
+
     // One app of the TV, as its REST interface and remote channel tell of it.
     struct App
     {
@@ -125,6 +130,7 @@ public:
         bool sendsEveryThumbnail = false; // also those not asked for
         bool imageAddedCarriesId = true;
         bool announcesUploads = true; // false: no "image_added" after an upload
+        std::deque<UploadEnd> uploadEnds; // how the next uploads end, one each; then `announcesUploads`
         std::function<void(nlohmann::json&)> editConnInfo; // rewrites the side socket's address before it is sent
         std::vector<Picture> pictures;
 

@@ -346,8 +346,12 @@ public:
         c.appleTV = appleTV;
         c.calendars = calendars;
         auto script = updates;
-        c.makeUpdateRunner
-            = [script](AppModel& model) { return std::make_unique<RecordingUpdateRunner>(model, script); };
+        if (makeRunner)
+            c.makeUpdateRunner = makeRunner;
+        else
+            c.makeUpdateRunner
+                = [script](AppModel& model) { return std::make_unique<RecordingUpdateRunner>(model, script); };
+        c.renderer = renderer;
         c.immichKey = [this](const QString& server) -> std::optional<QString> {
             auto it = immichKeys.find(server);
             return it == immichKeys.end() ? std::nullopt : std::optional(it->second);
@@ -490,6 +494,9 @@ public:
     std::shared_ptr<FakeAppleTVLink> appleTV = std::make_shared<FakeAppleTVLink>();
     std::shared_ptr<FakeCalendarService> calendars = std::make_shared<FakeCalendarService>();
     std::shared_ptr<UpdateScript> updates = std::make_shared<UpdateScript>();
+    // None: the recording pipeline above.
+    std::function<std::unique_ptr<UpdateRunner>(AppModel&)> makeRunner;
+    CardRendererFunction renderer; // none: the card renderer
     std::map<QString, QString> immichKeys;
     bool picturesReadable = true;
     bool testCopy = false;
