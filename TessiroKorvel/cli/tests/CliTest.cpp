@@ -1,0 +1,169 @@
+#include "TessiroKorvel/cli/tests/CliHarness.h"
+
+using namespace korvel;
+using namespace korvel::testing;
+
+namespace {
+
+QStringList words(std::initializer_list<const char*> list)
+{
+    QStringList out;
+    for (const char* word : list)
+        out << QString::fromUtf8(word);
+    return out;
+}
+
+} // namespace
+
+TEST(CliParseTest, SplitsWordsOptionsAndFlags)
+{
+    struct Row
+    {
+        const char* name;
+        QStringList line;
+        QStringList words;
+        std::map<QString, QString> opts;
+        std::set<QString> flags;
+    };
+    const std::vector<Row> rows {
+        { "an option's value is the next word, whatever it looks like", words({ "status", "--host", "--dry-run" }),
+            words({ "status" }), { { "--host", "--dry-run" } }, {} },
+        { "the later value wins", words({ "settings", "--theme", "paper", "--theme", "night" }), words({ "settings" }),
+            { { "--theme", "night" } }, {} },
+        { "an equals sign makes one flag", words({ "settings", "--theme=night" }), words({ "settings" }), {},
+            { "--theme=night" } },
+        { "a valued option standing last is a flag", words({ "render", "out", "--at" }), words({ "render", "out" }), {},
+            { "--at" } },
+        { "values nobody reads are still taken", words({ "list", "--height", "5", "thumbs" }),
+            words({ "list", "thumbs" }), { { "--height", "5" } }, {} },
+        { "single dashes are words", words({ "news", "-", "-x" }), words({ "news", "-", "-x" }), {}, {} },
+        { "a second --cli is a flag", words({ "settings", "--cli" }), words({ "settings" }), {}, { "--cli" } },
+        { "an empty value is a value", words({ "configure", "--countdown", "" }), words({ "configure" }),
+            { { "--countdown", "" } }, {} },
+        { "option words match exactly", words({ "x", "--Theme", "night" }), words({ "x", "night" }), {},
+            { "--Theme" } },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const CommandInput input = CLI::split(row.line);
+        EXPECT_EQ(input.words, row.words);
+        EXPECT_EQ(input.opts, row.opts);
+        EXPECT_EQ(input.flags, row.flags);
+    }
+    EXPECT_EQ(CLI::valuedOptions().size(), 46);
+}
+
+TEST(CliParseTest, TakesTheArgumentsAfterTheFirstCli)
+{
+    EXPECT_EQ(CLI::commandLineOf(words({ "/usr/bin/korvel", "-psn", "--cli", "settings", "--cli" })),
+        words({ "settings", "--cli" }));
+    EXPECT_EQ(CLI::commandLineOf(words({ "/usr/bin/korvel", "--cli" })), QStringList());
+    EXPECT_EQ(CLI::commandLineOf(words({ "/usr/bin/korvel", "settings" })), QStringList());
+}
+
+TEST(CliParseTest, WithoutACommandWordPrintsTheUsageAndLoadsNothing)
+{
+    CliHarness cli;
+    for (const QStringList& line : { QStringList(), words({ "--theme", "night" }), words({ "--dry-run" }) }) {
+        SCOPED_TRACE(line.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(cli.run(line), 2);
+        EXPECT_EQ(cli.console.lines, QStringList { CLI::usageLine });
+    }
+    EXPECT_EQ(cli.modelsMade, 0);
+    EXPECT_FALSE(cli.app.defaults->value(DashSettings::storeKey(false)));
+}
+
+TEST(CliDispatchTest, UnknownWordsAreNamedAndNothingIsStored)
+{
+    CliHarness cli;
+    ASSERT_EQ(cli.run(words({ "settings" })), 0);
+    const QVariant before = cli.storedDocument();
+    for (const char* word : { "Settings", "appletv-renam", "schedule-", "", "sett\xC3\xA9ings", "settings " }) {
+        SCOPED_TRACE(word);
+        EXPECT_EQ(cli.run(words({ word, "--theme", "night" })), 2);
+        EXPECT_EQ(cli.console.lines, QStringList { QStringLiteral("unknown command ") + QString::fromUtf8(word) });
+    }
+    EXPECT_EQ(cli.storedDocument(), before);
+    EXPECT_EQ(cli.stored().theme, CardTheme::paper);
+}
+
+TEST(CliDispatchTest, ARejectedOptionIsReportedBeforeTheWordIsLookedAt)
+{
+    CliHarness cli;
+    EXPECT_EQ(cli.run(words({ "nonsense", "--theme", "dark" })), 2);
+    EXPECT_EQ(cli.console.lines, QStringList { QStringLiteral("error: theme is paper, night or auto") });
+    EXPECT_EQ(cli.run(words({ "settings", "--layout", "Separate" })), 2);
+    EXPECT_EQ(
+        cli.console.lines, QStringList { QStringLiteral("error: unknown layout Separate (separate or allinone)") });
+}
+
+// Every word reaches its command: its first check, or the line of a part still to come.
+TEST(CliDispatchTest, EveryCommandWordReachesItsCommand)
+{
+    struct Row
+    {
+        QStringList line;
+        QString first;
+        int status;
+    };
+    const auto notBuilt
+        = [](const char* word) { return QString::fromUtf8(word) + ": this part of Korvel is not built yet"; };
+    const std::vector<Row> rows {
+        { words({ "companion" }), notBuilt("companion"), 1 },
+        { words({ "render" }), QStringLiteral("render DIR"), 2 },
+        { words({ "render", "out" }), notBuilt("render"), 1 },
+        { words({ "web" }), notBuilt("web"), 1 },
+        { words({ "ics" }), QStringLiteral("ics URL"), 2 },
+        { words({ "todo-prefix", "id" }), QStringLiteral("todo-prefix ID NAME"), 2 },
+        { words({ "immich" }), notBuilt("immich"), 1 },
+        { words({ "slideshow", "15" }), notBuilt("slideshow"), 1 },
+        { words({ "discover" }), notBuilt("discover"), 1 },
+        { words({ "status" }), notBuilt("status"), 1 },
+        { words({ "list" }), notBuilt("list"), 1 },
+        { words({ "push" }), notBuilt("push"), 1 },
+        { words({ "appletv" }), notBuilt("appletv"), 1 },
+        { words({ "appletv-rename", "Den" }), QStringLiteral("appletv-rename OLD NEW"), 2 },
+        { words({ "appletv-rename", "Den", "Lounge" }), notBuilt("appletv-rename"), 1 },
+        { words({ "appletv-cleanup" }), notBuilt("appletv-cleanup"), 1 },
+        { words({ "screens" }), notBuilt("screens"), 1 },
+        { words({ "schedule" }), notBuilt("schedule"), 1 },
+        { words({ "channel", "Kitchen" }), QStringLiteral("channel SCREEN CHANNEL"), 2 },
+        { words({ "channel", "Kitchen", "Off" }), notBuilt("channel"), 1 },
+        { words({ "schedule-export" }), notBuilt("schedule-export"), 1 },
+        { words({ "schedule-import" }), notBuilt("schedule-import"), 1 },
+        { words({ "homekit", "ON" }), QStringLiteral("homekit [on|off]"), 2 },
+        { words({ "homekit" }), notBuilt("homekit"), 1 },
+        { words({ "cleanup" }), notBuilt("cleanup"), 1 },
+        { words({ "clear", "--keep-dashboard" }), QStringLiteral("clear needs --dry-run or --yes"), 2 },
+        { words({ "clear", "--yes" }), notBuilt("clear"), 1 },
+        { words({ "weather" }), QStringLiteral("error: the sources aren't available in this run"), 1 },
+        { words({ "login-item" }), QStringLiteral("open at login: off"), 0 },
+    };
+    CliHarness cli;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line.join(QLatin1Char(' ')).toStdString());
+        EXPECT_EQ(cli.run(row.line), row.status);
+        EXPECT_EQ(cli.console.lines.value(0), row.first);
+    }
+}
+
+TEST(CliDispatchTest, SettingsAndConfigureWithoutOptionsPrintTheSameReport)
+{
+    CliHarness cli;
+    ASSERT_EQ(cli.run(words({ "settings" })), 0);
+    const QStringList settings = cli.console.lines;
+    ASSERT_EQ(cli.run(words({ "configure" })), 0);
+    EXPECT_EQ(cli.console.lines, settings);
+}
+
+TEST(CliDispatchTest, ThePhotoServerKeyComesFromTheEnvironmentWhenItIsNotEmpty)
+{
+    CliHarness cli;
+    qputenv("KORVEL_IMMICH_KEY", "");
+    cli.run(words({ "settings" }));
+    EXPECT_EQ(cli.environment.immichKeyOverride, std::nullopt);
+    qputenv("KORVEL_IMMICH_KEY", "secret-key");
+    cli.run(words({ "settings" }));
+    qunsetenv("KORVEL_IMMICH_KEY");
+    EXPECT_EQ(cli.environment.immichKeyOverride, QStringLiteral("secret-key"));
+}
