@@ -36,6 +36,12 @@ Command needingWords(qsizetype count, QString usage, Command body)
     };
 }
 
+// The model's clock, so that "today" and the headlines' ages agree with the rest of the run.
+SourceCommands::Now nowOf(CommandContext& context)
+{
+    return [model = &context.model] { return model->now(); };
+}
+
 bool sourcesMissing(CommandContext& context)
 {
     if (context.environment.sources)
@@ -48,7 +54,8 @@ QCoro::Task<int> weather(CommandContext& context)
 {
     if (sourcesMissing(context))
         co_return 1;
-    SourceCommands commands(context.environment.sources, context.model.calendar(), printTo(context.console));
+    SourceCommands commands(
+        context.environment.sources, context.model.calendar(), printTo(context.console), nowOf(context));
     co_return co_await commands.weather(context.model.settings());
 }
 
@@ -56,7 +63,8 @@ QCoro::Task<int> news(CommandContext& context)
 {
     if (sourcesMissing(context))
         co_return 1;
-    SourceCommands commands(context.environment.sources, context.model.calendar(), printTo(context.console));
+    SourceCommands commands(
+        context.environment.sources, context.model.calendar(), printTo(context.console), nowOf(context));
     co_return co_await commands.news(context.model.settings(), context.input.words.mid(1));
 }
 
@@ -73,13 +81,14 @@ QCoro::Task<int> ics(CommandContext& context)
     if (sourcesMissing(context))
         co_return 1;
     CalendarCommands commands(ICSFeed::overHttp(context.environment.sources->http()), calendarsOf(context),
-        context.model.calendar(), printTo(context.console));
+        context.model.calendar(), printTo(context.console), nowOf(context));
     co_return co_await commands.ics(context.input.words);
 }
 
 QCoro::Task<int> assignees(CommandContext& context)
 {
-    CalendarCommands commands(ICSFeed::Get(), calendarsOf(context), context.model.calendar(), printTo(context.console));
+    CalendarCommands commands(
+        ICSFeed::Get(), calendarsOf(context), context.model.calendar(), printTo(context.console), nowOf(context));
     co_return co_await commands.assignees(context.model.settings());
 }
 

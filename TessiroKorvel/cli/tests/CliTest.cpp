@@ -1,4 +1,5 @@
 #include "TessiroKorvel/cli/tests/CliHarness.h"
+#include "TessiroKorvel/sources/testing/TestHttpServer.h"
 
 using namespace korvel;
 using namespace korvel::testing;
@@ -166,4 +167,49 @@ TEST(CliDispatchTest, ThePhotoServerKeyComesFromTheEnvironmentWhenItIsNotEmpty)
     cli.run(words({ "settings" }));
     qunsetenv("KORVEL_IMMICH_KEY");
     EXPECT_EQ(cli.environment.immichKeyOverride, QStringLiteral("secret-key"));
+}
+
+// The source commands reach the sources the environment gives: here a loopback server.
+TEST(CliSourcesTest, WeatherNewsAndFeedsComeFromTheSources)
+{
+    TestHttpServer server;
+    server.serve(QStringLiteral("/v1/forecast"), 200,
+        R"({"utc_offset_seconds":0,"current":{"temperature_2m":21.4,"apparent_temperature":20.0,"weather_code":0,
+            "is_day":1,"wind_speed_10m":5.0},"daily":{"time":["2026-03-25","2026-03-26"],"weather_code":[0,3],
+            "temperature_2m_max":[22.0,18.0],"temperature_2m_min":[9.0,8.0]}})",
+        "application/json");
+    server.serve(QStringLiteral("/news.xml"), 200,
+        "<?xml version=\"1.0\"?><rss version=\"2.0\"><channel><title>Feed</title><item><title>Rain at last</title>"
+        "</item></channel></rss>",
+        "application/rss+xml");
+    server.serve(QStringLiteral("/school.ics"), 200,
+        "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//"
+        "EN\r\nBEGIN:VEVENT\r\nUID:1\r\nDTSTART;VALUE=DATE:20260326\r\n"
+        "DTEND;VALUE=DATE:20260327\r\nSUMMARY:Sports day\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n",
+        "text/calendar");
+
+    CliHarness cli;
+    DashSettings settings = Household().settings;
+    settings.setPlace(WeatherPlace { QStringLiteral("Lisbon"), QStringLiteral("Portugal"), 38.72, -9.14 });
+    cli.store(settings);
+    cli.environment.sources
+        = std::make_shared<Sources>(cli.app.clock, LocalCalendar(QStringLiteral("UTC"), QStringLiteral("en_GB")),
+            Sources::Services { server.url(), Geocoder::Services { server.url(), server.url(), QStringLiteral("en") } },
+            HttpClient::Options { 4, 10, [] { return false; } }, [](QObject*) { return nullptr; });
+
+    EXPECT_EQ(cli.run(words({ "weather" })), 0);
+    EXPECT_EQ(cli.console.lines, QStringList { QStringLiteral("open-meteo: Lisbon, Portugal 21\u00B0 Clear, 2 days") });
+
+    EXPECT_EQ(cli.run(QStringList { QStringLiteral("news"), server.url(QStringLiteral("/news.xml")).toString() }), 0);
+    EXPECT_EQ(cli.console.lines.value(0), QStringLiteral("-\t127.0.0.1\tRain at last"));
+    EXPECT_EQ(cli.console.lines.value(1), QStringLiteral("1 headline(s) from 1 feed(s)"));
+
+    EXPECT_EQ(cli.run(QStringList { QStringLiteral("ics"), server.url(QStringLiteral("/school.ics")).toString() }), 0);
+    EXPECT_EQ(cli.console.lines.size(), 2);
+    EXPECT_TRUE(cli.console.lines.value(0).endsWith(QStringLiteral("  all-day Sports day")));
+    EXPECT_EQ(cli.console.lines.value(1), QStringLiteral("1 event(s)"));
+
+    EXPECT_EQ(cli.run(words({ "news" })), 2);
+    EXPECT_EQ(
+        cli.console.lines, QStringList { QStringLiteral("no news feeds (Easel \u203A News, or news URL\u2026)") });
 }
