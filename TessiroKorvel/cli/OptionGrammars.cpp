@@ -1,6 +1,7 @@
 #include "TessiroKorvel/cli/OptionGrammars.h"
 
 #include "TessiroKorvel/model/WebAddress.h"
+#include "TessiroKorvel/sources/ImmichClient.h"
 #include "TessiroKorvel/sources/commands/SourceCommands.h"
 #include "platform/Uuid.h"
 
@@ -479,30 +480,10 @@ std::vector<DeckCard> deckList(const QString& text)
 
 QString immichServer(const QString& text)
 {
-    const OptionRejected rejected { QStringLiteral("not a server address: ") + text };
-    QString typed = text.trimmed();
-    if (typed.isEmpty())
-        throw rejected;
-    if (!typed.contains(QStringLiteral("://")))
-        typed.prepend(QStringLiteral("http://"));
-    QUrl url(typed, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
-        throw rejected;
-    url.setQuery(QString());
-    url.setFragment(QString());
-    QString path = url.path();
-    if (path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    for (const QLatin1String tail :
-        { QLatin1String("/api"), QLatin1String("/photos"), QLatin1String("/albums"), QLatin1String("/auth/login") }) {
-        if (path.endsWith(tail)) {
-            path.chop(tail.size());
-            break;
-        }
-    }
-    url.setPath(path);
-    return url.toString(QUrl::RemoveQuery | QUrl::RemoveFragment);
+    const std::optional<QUrl> server = ImmichClient::normalizedServer(text);
+    if (!server)
+        throw OptionRejected { QStringLiteral("not a server address: ") + text };
+    return server->toString();
 }
 
 ImmichChoices immichFrom(const QString& text)
