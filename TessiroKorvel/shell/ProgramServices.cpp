@@ -3,6 +3,8 @@
 #include "TessiroKorvel/model/SandboxTestFlag.h"
 #include "platform/IniKeyValueStore.h"
 
+#include <QCoreApplication>
+
 namespace korvel {
 
 ProgramServices::ProgramServices()
@@ -16,6 +18,8 @@ ProgramServices::ProgramServices()
     , m_tokens(std::make_shared<vantrel::Keychain>(m_secrets, QString::fromUtf8(tokenServiceName)))
     , m_sources(std::make_shared<Sources>(
           m_clock, LocalCalendar(), Sources::Services { .desktopId = QString::fromUtf8(desktopId) }))
+    , m_loginItem(std::make_shared<LoginItem>(QString::fromUtf8(autostartFileName), QString::fromUtf8(programName),
+          QStringList { QCoreApplication::applicationFilePath() }))
 {
 }
 

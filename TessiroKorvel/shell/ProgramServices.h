@@ -5,6 +5,7 @@
 #include "frametv/Keychain.h"
 #include "platform/Clock.h"
 #include "platform/KeyValueStore.h"
+#include "platform/LoginItem.h"
 #include "platform/SecretStore.h"
 #include "platform/SupportFolder.h"
 
@@ -29,6 +30,9 @@ public:
     static constexpr const char* tokenServiceName = "com.orvantis.Tessiro.korvel.tv-token";
     // The name under which the desktop's location service asks the user's consent.
     static constexpr const char* desktopId = "korvel";
+    // The autostart entry that opens the program at login, and the name it shows there.
+    static constexpr const char* autostartFileName = "korvel.desktop";
+    static constexpr const char* programName = "Tessiro Korvel";
 
     // Reads the test-copy flag from the user defaults once; it holds for the whole run.
     ProgramServices();
@@ -44,6 +48,8 @@ public:
     const std::shared_ptr<vantrel::Keychain>& tokens() const { return m_tokens; }
     // The outside sources (weather, news, places, location) over one HTTP client.
     const std::shared_ptr<Sources>& sources() const { return m_sources; }
+    // Opening the program at login: this program file, started without arguments.
+    const std::shared_ptr<LoginItem>& loginItem() const { return m_loginItem; }
 
     // What the central model is made with in this run: the clock, the settings file, the
     // support folder, the tokens. The caller adds the update pipeline and, for the command
@@ -58,6 +64,7 @@ private:
     SupportFolder m_supportFolder;
     std::shared_ptr<vantrel::Keychain> m_tokens;
     std::shared_ptr<Sources> m_sources;
+    std::shared_ptr<LoginItem> m_loginItem;
 };
 
 } // namespace korvel
