@@ -1,5 +1,10 @@
+#include "TessiroKorvel/cli/ClearCommands.h"
 #include "TessiroKorvel/cli/Cli.h"
+#include "TessiroKorvel/cli/FrameCommands.h"
+#include "TessiroKorvel/cli/RenderCommands.h"
+#include "TessiroKorvel/cli/ScreenCommands.h"
 #include "TessiroKorvel/cli/SettingsCommands.h"
+#include "TessiroKorvel/cli/TimetableCommands.h"
 #include "TessiroKorvel/sources/CalendarCommands.h"
 #include "TessiroKorvel/sources/commands/SourceCommands.h"
 
@@ -103,66 +108,48 @@ QCoro::Task<int> homekit(CommandContext& context)
     co_return 1;
 }
 
-QCoro::Task<int> clearChecked(CommandContext& context, Command body)
-{
-    if (!context.input.flag(QStringLiteral("--dry-run")) && !context.input.flag(QStringLiteral("--yes"))) {
-        context.console.print(QStringLiteral("clear needs --dry-run or --yes"));
-        co_return 2;
-    }
-    co_return co_await body(context);
-}
-
-// The bodies of the render, Frame, clearing, screens and timetable commands. Until they are
-// built, each says so; swap them in here.
-const Command renderBody = notBuiltYet(QStringLiteral("render"));
-const Command slideshowBody = notBuiltYet(QStringLiteral("slideshow"));
-const Command discoverBody = notBuiltYet(QStringLiteral("discover"));
-const Command statusBody = notBuiltYet(QStringLiteral("status"));
-const Command listBody = notBuiltYet(QStringLiteral("list"));
-const Command pushBody = notBuiltYet(QStringLiteral("push"));
-const Command screensBody = notBuiltYet(QStringLiteral("screens"));
-const Command scheduleBody = notBuiltYet(QStringLiteral("schedule"));
-const Command channelBody = notBuiltYet(QStringLiteral("channel"));
-const Command scheduleExportBody = notBuiltYet(QStringLiteral("schedule-export"));
-const Command scheduleImportBody = notBuiltYet(QStringLiteral("schedule-import"));
-const Command cleanupBody = notBuiltYet(QStringLiteral("cleanup"));
-const Command clearBody = notBuiltYet(QStringLiteral("clear"));
+// The bodies of the render, Frame, clearing, screens and timetable commands; those not
+// built yet say so.
+const Command renderBody = CLI::render;
+const Command slideshowBody = CLI::slideshow;
+const Command discoverBody = CLI::discover;
+const Command statusBody = CLI::status;
+const Command listBody = CLI::list;
+const Command pushBody = CLI::push;
+const Command screensBody = CLI::screens;
+const Command scheduleBody = CLI::schedule;
+const Command channelBody = CLI::channel;
+const Command scheduleExportBody = CLI::scheduleExport;
+const Command scheduleImportBody = CLI::scheduleImport;
+const Command cleanupBody = CLI::cleanup;
+const Command clearBody = CLI::clear;
 
 // The command words in the order they are tested; each word is compared whole and exactly.
 const std::vector<std::pair<QString, Command>>& commands()
 {
     static const std::vector<std::pair<QString, Command>> table {
         { QStringLiteral("companion"), notBuiltYet(QStringLiteral("companion")) },
-        { QStringLiteral("settings"), settingsReport },
-        { QStringLiteral("configure"), settingsReport },
+        { QStringLiteral("settings"), settingsReport }, { QStringLiteral("configure"), settingsReport },
         { QStringLiteral("weather"), weather },
         { QStringLiteral("render"), needingWords(2, QStringLiteral("render DIR"), renderBody) },
         { QStringLiteral("web"), notBuiltYet(QStringLiteral("web")) },
         { QStringLiteral("ics"), needingWords(2, QStringLiteral("ics URL"), ics) },
-        { QStringLiteral("assignees"), assignees },
-        { QStringLiteral("news"), news },
-        { QStringLiteral("export-settings"), exportSettings },
-        { QStringLiteral("import-settings"), importSettings },
+        { QStringLiteral("assignees"), assignees }, { QStringLiteral("news"), news },
+        { QStringLiteral("export-settings"), exportSettings }, { QStringLiteral("import-settings"), importSettings },
         { QStringLiteral("login-item"), loginItem },
         { QStringLiteral("todo-prefix"), needingWords(3, QStringLiteral("todo-prefix ID NAME"), todoPrefix) },
         { QStringLiteral("immich"), notBuiltYet(QStringLiteral("immich")) },
-        { QStringLiteral("slideshow"), slideshowBody },
-        { QStringLiteral("discover"), discoverBody },
-        { QStringLiteral("status"), statusBody },
-        { QStringLiteral("list"), listBody },
-        { QStringLiteral("push"), pushBody },
-        { QStringLiteral("appletv"), notBuiltYet(QStringLiteral("appletv")) },
+        { QStringLiteral("slideshow"), slideshowBody }, { QStringLiteral("discover"), discoverBody },
+        { QStringLiteral("status"), statusBody }, { QStringLiteral("list"), listBody },
+        { QStringLiteral("push"), pushBody }, { QStringLiteral("appletv"), notBuiltYet(QStringLiteral("appletv")) },
         { QStringLiteral("appletv-rename"),
             needingWords(3, QStringLiteral("appletv-rename OLD NEW"), notBuiltYet(QStringLiteral("appletv-rename"))) },
         { QStringLiteral("appletv-cleanup"), notBuiltYet(QStringLiteral("appletv-cleanup")) },
-        { QStringLiteral("screens"), screensBody },
-        { QStringLiteral("schedule"), scheduleBody },
+        { QStringLiteral("screens"), screensBody }, { QStringLiteral("schedule"), scheduleBody },
         { QStringLiteral("channel"), needingWords(3, QStringLiteral("channel SCREEN CHANNEL"), channelBody) },
         { QStringLiteral("schedule-export"), scheduleExportBody },
-        { QStringLiteral("schedule-import"), scheduleImportBody },
-        { QStringLiteral("homekit"), homekit },
-        { QStringLiteral("cleanup"), cleanupBody },
-        { QStringLiteral("clear"), [](CommandContext& context) { return clearChecked(context, clearBody); } },
+        { QStringLiteral("schedule-import"), scheduleImportBody }, { QStringLiteral("homekit"), homekit },
+        { QStringLiteral("cleanup"), cleanupBody }, { QStringLiteral("clear"), clearBody }, // checks its flags first
     };
     return table;
 }

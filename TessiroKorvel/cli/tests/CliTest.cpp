@@ -98,7 +98,8 @@ TEST(CliDispatchTest, ARejectedOptionIsReportedBeforeTheWordIsLookedAt)
         cli.console.lines, QStringList { QStringLiteral("error: unknown layout Separate (separate or allinone)") });
 }
 
-// Every word reaches its command: its first check, or the line of a part still to come.
+// Every word reaches its command: its first check, its first line without a Frame, or the
+// line of a part still to come. The commands' own tests cover the rest.
 TEST(CliDispatchTest, EveryCommandWordReachesItsCommand)
 {
     struct Row
@@ -112,31 +113,21 @@ TEST(CliDispatchTest, EveryCommandWordReachesItsCommand)
     const std::vector<Row> rows {
         { words({ "companion" }), notBuilt("companion"), 1 },
         { words({ "render" }), QStringLiteral("render DIR"), 2 },
-        { words({ "render", "out" }), notBuilt("render"), 1 },
         { words({ "web" }), notBuilt("web"), 1 },
         { words({ "ics" }), QStringLiteral("ics URL"), 2 },
         { words({ "todo-prefix", "id" }), QStringLiteral("todo-prefix ID NAME"), 2 },
         { words({ "immich" }), notBuilt("immich"), 1 },
-        { words({ "slideshow", "15" }), notBuilt("slideshow"), 1 },
-        { words({ "discover" }), notBuilt("discover"), 1 },
-        { words({ "status" }), notBuilt("status"), 1 },
-        { words({ "list" }), notBuilt("list"), 1 },
-        { words({ "push" }), notBuilt("push"), 1 },
+        { words({ "list" }), QStringLiteral("error: no Frame"), 1 },
         { words({ "appletv" }), notBuilt("appletv"), 1 },
         { words({ "appletv-rename", "Den" }), QStringLiteral("appletv-rename OLD NEW"), 2 },
         { words({ "appletv-rename", "Den", "Lounge" }), notBuilt("appletv-rename"), 1 },
         { words({ "appletv-cleanup" }), notBuilt("appletv-cleanup"), 1 },
-        { words({ "screens" }), notBuilt("screens"), 1 },
-        { words({ "schedule" }), notBuilt("schedule"), 1 },
         { words({ "channel", "Kitchen" }), QStringLiteral("channel SCREEN CHANNEL"), 2 },
-        { words({ "channel", "Kitchen", "Off" }), notBuilt("channel"), 1 },
-        { words({ "schedule-export" }), notBuilt("schedule-export"), 1 },
-        { words({ "schedule-import" }), notBuilt("schedule-import"), 1 },
         { words({ "homekit", "ON" }), QStringLiteral("homekit [on|off]"), 2 },
         { words({ "homekit" }), notBuilt("homekit"), 1 },
-        { words({ "cleanup" }), notBuilt("cleanup"), 1 },
+        { words({ "cleanup" }), QString(), 0 },
         { words({ "clear", "--keep-dashboard" }), QStringLiteral("clear needs --dry-run or --yes"), 2 },
-        { words({ "clear", "--yes" }), notBuilt("clear"), 1 },
+        { words({ "clear", "--yes" }), QStringLiteral("error: no Frame"), 1 },
         { words({ "weather" }), QStringLiteral("error: the sources aren't available in this run"), 1 },
         { words({ "login-item" }), QStringLiteral("open at login: off"), 0 },
     };
