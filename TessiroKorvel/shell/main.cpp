@@ -1,13 +1,71 @@
 #include "TessiroKorvel/shell/LaunchMode.h"
 #include "TessiroKorvel/shell/ProgramServices.h"
+#include "TessiroKorvel/shell/TessiroKorvelApp.h"
 #include "platform/Log.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QSocketNotifier>
+#include <QSystemTrayIcon>
+#include <csignal>
 #include <cstdio>
 #include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace korvel;
+
+namespace {
+
+int g_signalPipe[2] = { -1, -1 };
+
+void onTerminate(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+// Logging out or `kill` ends the program as Quit does: the event loop returns and
+// everything is put away in order.
+void quitOnTermination(QApplication& app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t read = ::read(g_signalPipe[0], &byte, 1);
+        notifier->setEnabled(false);
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onTerminate;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+}
+
+int runApplication(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tessiro Korvel"));
+    QApplication::setDesktopFileName(QString::fromLatin1(ProgramServices::desktopId));
+    // The panel and the windows come and go; the tray icon keeps the program running.
+    QApplication::setQuitOnLastWindowClosed(false);
+    quitOnTermination(app);
+
+    const ProgramServices services;
+    TessiroKorvelApp::Options options;
+    options.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    TessiroKorvelApp korvel(services, std::move(options));
+    QObject::connect(&korvel, &TessiroKorvelApp::quitRequested, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    korvel.start();
+    return QApplication::exec();
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -15,19 +73,16 @@ int main(int argc, char** argv)
 
     // Decided before any application object exists: the command line gets no widgets
     // and no display, only the font and image support that drawing cards needs.
-    const LaunchMode mode = launchMode(argc, argv);
-    std::unique_ptr<QGuiApplication> app;
-    switch (mode) {
-    case LaunchMode::commandLine:
+    switch (launchMode(argc, argv)) {
+    case LaunchMode::commandLine: {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(argc, argv);
-        break;
-    case LaunchMode::application:
-        app = std::make_unique<QApplication>(argc, argv);
-        break;
+        QGuiApplication app(argc, argv);
+        const ProgramServices services;
+        std::fputs("Korvel cannot start yet: its windows and command line are still being built.\n", stderr);
+        return 1;
     }
-
-    const ProgramServices services;
-    std::fputs("Korvel cannot start yet: its windows and command line are still being built.\n", stderr);
+    case LaunchMode::application:
+        return runApplication(argc, argv);
+    }
     return 1;
 }
