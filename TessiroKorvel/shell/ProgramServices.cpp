@@ -1,6 +1,8 @@
 #include "TessiroKorvel/shell/ProgramServices.h"
 
+#include "TessiroKorvel/app/UpdateRun.h"
 #include "TessiroKorvel/model/SandboxTestFlag.h"
+#include "TessiroKorvel/shell/LiveSources.h"
 #include "platform/IniKeyValueStore.h"
 
 #include <QCoreApplication>
@@ -20,6 +22,9 @@ ProgramServices::ProgramServices()
           m_clock, LocalCalendar(), Sources::Services { .desktopId = QString::fromUtf8(desktopId) }))
     , m_loginItem(std::make_shared<LoginItem>(QString::fromUtf8(autostartFileName), QString::fromUtf8(programName),
           QStringList { QCoreApplication::applicationFilePath() }))
+    , m_pictures(std::make_shared<PictureSources>(
+          std::make_shared<ImmichPictures>(m_sources->http(), ImmichKeyStore(m_secrets)),
+          PicturesLibrary(PicturesLibrary::userPicturesFolder())))
 {
 }
 
@@ -31,7 +36,13 @@ AppModel::Collaborators ProgramServices::modelCollaborators() const
     c.supportFolder = m_supportFolder;
     c.testCopy = m_testCopy;
     c.keychain = m_tokens;
+    c.picturesReadable = [] { return PicturesLibrary(PicturesLibrary::userPicturesFolder()).hasAccess(); };
     return c;
+}
+
+std::unique_ptr<UpdateRunner> ProgramServices::makeUpdateRun(AppModel& model) const
+{
+    return std::make_unique<UpdateRun>(model, liveSnapshotSources(m_sources, m_pictures));
 }
 
 } // namespace korvel

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TessiroKorvel/app/AppModel.h"
+#include "TessiroKorvel/sources/PictureSources.h"
 #include "TessiroKorvel/sources/Sources.h"
 #include "frametv/Keychain.h"
 #include "platform/Clock.h"
@@ -50,11 +51,16 @@ public:
     const std::shared_ptr<Sources>& sources() const { return m_sources; }
     // Opening the program at login: this program file, started without arguments.
     const std::shared_ptr<LoginItem>& loginItem() const { return m_loginItem; }
+    // The cards' pictures: the folder, the Pictures albums and the photo server, which
+    // keeps the pictures it showed lately for the whole run.
+    const std::shared_ptr<PictureSources>& pictures() const { return m_pictures; }
 
     // What the central model is made with in this run: the clock, the settings file, the
     // support folder, the tokens. The caller adds the update pipeline and, for the command
     // line, where echo lines are printed.
     AppModel::Collaborators modelCollaborators() const;
+    // The update pipeline over the real sources, for `makeUpdateRunner`.
+    std::unique_ptr<UpdateRunner> makeUpdateRun(AppModel& model) const;
 
 private:
     std::shared_ptr<KeyValueStore> m_defaults;
@@ -65,6 +71,7 @@ private:
     std::shared_ptr<vantrel::Keychain> m_tokens;
     std::shared_ptr<Sources> m_sources;
     std::shared_ptr<LoginItem> m_loginItem;
+    std::shared_ptr<PictureSources> m_pictures;
 };
 
 } // namespace korvel

@@ -1,17 +1,20 @@
 #include "TessiroKorvel/cli/Cli.h"
 #include "TessiroKorvel/cli/Configure.h"
 #include "TessiroKorvel/shell/LaunchMode.h"
+#include "TessiroKorvel/shell/OpenAtLogin.h"
 #include "TessiroKorvel/shell/ProgramServices.h"
-#include "TessiroKorvel/shell/UnbuiltUpdateRunner.h"
+#include "TessiroKorvel/shell/TessiroKorvelApp.h"
 #include "platform/Log.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QStandardPaths>
+#include <QSocketNotifier>
+#include <QSystemTrayIcon>
+#include <csignal>
 #include <cstdio>
 #include <memory>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace korvel;
 
@@ -22,7 +25,7 @@ CliEnvironment commandLineEnvironment(const ProgramServices& services)
     CliEnvironment environment;
     environment.makeModel = [&services](std::function<void(const QString&)> print) {
         AppModel::Collaborators collaborators = services.modelCollaborators();
-        collaborators.makeUpdateRunner = [](AppModel& model) { return std::make_unique<UnbuiltUpdateRunner>(model); };
+        collaborators.makeUpdateRunner = [&services](AppModel& model) { return services.makeUpdateRun(model); };
         collaborators.print = std::move(print);
         // The photo server's key given for this run stands in for the stored one.
         const QString key = qEnvironmentVariable("KORVEL_IMMICH_KEY");
@@ -34,11 +37,74 @@ CliEnvironment commandLineEnvironment(const ProgramServices& services)
     environment.sources = services.sources();
     environment.lookUpCity = CLI::placeSearch(services.sources(), LocalCalendar());
     environment.loginItem = services.loginItem();
-    environment.picturesReadable = [] {
-        const QFileInfo pictures(QStandardPaths::writableLocation(QStandardPaths::PicturesLocation));
-        return pictures.isDir() && pictures.isReadable();
-    };
+    environment.picturesReadable = services.modelCollaborators().picturesReadable;
     return environment;
+}
+
+// The welcome window's switch over the autostart entry the command line also writes.
+class LoginSwitch final : public OpenAtLogin
+{
+public:
+    explicit LoginSwitch(std::shared_ptr<LoginItem> item)
+        : m_item(std::move(item))
+    {
+    }
+    bool isEnabled() const override { return m_item->isOn(); }
+    std::optional<QString> setEnabled(bool on) override { return m_item->setOn(on); }
+
+private:
+    std::shared_ptr<LoginItem> m_item;
+};
+
+int g_signalPipe[2] = { -1, -1 };
+
+void onTerminate(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_signalPipe[1], &byte, 1);
+}
+
+// Logging out or `kill` ends the program as Quit does: the event loop returns and
+// everything is put away in order.
+void quitOnTermination(QApplication& app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [notifier] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t read = ::read(g_signalPipe[0], &byte, 1);
+        notifier->setEnabled(false);
+        QCoreApplication::quit();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onTerminate;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+}
+
+int runApplication(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tessiro Korvel"));
+    QApplication::setDesktopFileName(QString::fromLatin1(ProgramServices::desktopId));
+    // The panel and the windows come and go; the tray icon keeps the program running.
+    QApplication::setQuitOnLastWindowClosed(false);
+    quitOnTermination(app);
+
+    const ProgramServices services;
+    LoginSwitch login(services.loginItem());
+    TessiroKorvelApp::Options options;
+    options.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    options.makeUpdateRunner = [&services](AppModel& model) { return services.makeUpdateRun(model); };
+    options.login = &login;
+    TessiroKorvelApp korvel(services, std::move(options));
+    QObject::connect(&korvel, &TessiroKorvelApp::quitRequested, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    korvel.start();
+    return QApplication::exec();
 }
 
 } // namespace
@@ -49,25 +115,15 @@ int main(int argc, char** argv)
 
     // Decided before any application object exists: the command line gets no widgets
     // and no display, only the font and image support that drawing cards needs.
-    const LaunchMode mode = launchMode(argc, argv);
-    std::unique_ptr<QGuiApplication> app;
-    switch (mode) {
-    case LaunchMode::commandLine:
+    switch (launchMode(argc, argv)) {
+    case LaunchMode::commandLine: {
         qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QGuiApplication>(argc, argv);
-        break;
-    case LaunchMode::application:
-        app = std::make_unique<QApplication>(argc, argv);
-        break;
-    }
-
-    const ProgramServices services;
-    switch (mode) {
-    case LaunchMode::commandLine:
+        QGuiApplication app(argc, argv);
+        const ProgramServices services;
         return CLI::cliMain(commandLineEnvironment(services));
-    case LaunchMode::application:
-        break;
     }
-    std::fputs("Korvel cannot start yet: its windows and command line are still being built.\n", stderr);
+    case LaunchMode::application:
+        return runApplication(argc, argv);
+    }
     return 1;
 }

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "TessiroKorvel/app/SnapshotSources.h"
+#include "TessiroKorvel/sources/PictureSources.h"
+#include "TessiroKorvel/sources/Sources.h"
+
+#include <memory>
+
+namespace korvel {
+
+// The update run's snapshot sources over the program's real ones: the weather, the news,
+// the subscribed feeds and the pictures. The user's calendars and the web pages are not
+// plugged in yet and stay empty, with their notes.
+SnapshotSources liveSnapshotSources(std::shared_ptr<Sources> sources, std::shared_ptr<PictureSources> pictures);
+
+} // namespace korvel
