@@ -4,6 +4,7 @@
 #include "TessiroKorvel/cli/CommandInput.h"
 #include "TessiroKorvel/cli/Console.h"
 #include "TessiroKorvel/sources/EdsCalendarService.h"
+#include "TessiroKorvel/sources/ImmichPictures.h"
 #include "TessiroKorvel/sources/Sources.h"
 #include "TessiroKorvel/sources/commands/SourceCommands.h"
 #include "platform/KeyValueStore.h"
@@ -42,6 +43,8 @@ struct CliEnvironment
     std::function<bool()> picturesReadable;
     // The photo server's key from "KORVEL_IMMICH_KEY", set by the parser for the whole run.
     std::optional<QString> immichKeyOverride;
+    // The photo server's pictures as the cards choose them ("immich"); none: it fails.
+    std::shared_ptr<ImmichPictures> immich;
 };
 
 // What one command body works with. The body returns the exit status: 0 done, 1 the

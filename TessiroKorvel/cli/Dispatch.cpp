@@ -6,6 +6,7 @@
 #include "TessiroKorvel/cli/SettingsCommands.h"
 #include "TessiroKorvel/cli/TimetableCommands.h"
 #include "TessiroKorvel/sources/CalendarCommands.h"
+#include "TessiroKorvel/sources/commands/ImmichCommand.h"
 #include "TessiroKorvel/sources/commands/SourceCommands.h"
 
 #include <utility>
@@ -53,6 +54,20 @@ bool sourcesMissing(CommandContext& context)
         return false;
     context.console.print(QStringLiteral("error: the sources aren't available in this run"));
     return true;
+}
+
+QCoro::Task<int> immich(CommandContext& context)
+{
+    const std::shared_ptr<ImmichPictures> pictures = context.environment.immich;
+    if (!pictures) {
+        context.console.print(QStringLiteral("error: the photo server isn't available in this run"));
+        co_return 1;
+    }
+    pictures->setKeyOverride(context.environment.immichKeyOverride);
+    Console& console = context.console;
+    ImmichCommand command(pictures, context.model.clock(), printTo(console),
+        [&console](const QString& path) { return checkWritableFolder(console, path); });
+    co_return co_await command.run(context.model.settings(), context.input.words);
 }
 
 QCoro::Task<int> weather(CommandContext& context)
@@ -138,10 +153,10 @@ const std::vector<std::pair<QString, Command>>& commands()
         { QStringLiteral("export-settings"), exportSettings }, { QStringLiteral("import-settings"), importSettings },
         { QStringLiteral("login-item"), loginItem },
         { QStringLiteral("todo-prefix"), needingWords(3, QStringLiteral("todo-prefix ID NAME"), todoPrefix) },
-        { QStringLiteral("immich"), notBuiltYet(QStringLiteral("immich")) },
-        { QStringLiteral("slideshow"), slideshowBody }, { QStringLiteral("discover"), discoverBody },
-        { QStringLiteral("status"), statusBody }, { QStringLiteral("list"), listBody },
-        { QStringLiteral("push"), pushBody }, { QStringLiteral("appletv"), notBuiltYet(QStringLiteral("appletv")) },
+        { QStringLiteral("immich"), immich }, { QStringLiteral("slideshow"), slideshowBody },
+        { QStringLiteral("discover"), discoverBody }, { QStringLiteral("status"), statusBody },
+        { QStringLiteral("list"), listBody }, { QStringLiteral("push"), pushBody },
+        { QStringLiteral("appletv"), notBuiltYet(QStringLiteral("appletv")) },
         { QStringLiteral("appletv-rename"),
             needingWords(3, QStringLiteral("appletv-rename OLD NEW"), notBuiltYet(QStringLiteral("appletv-rename"))) },
         { QStringLiteral("appletv-cleanup"), notBuiltYet(QStringLiteral("appletv-cleanup")) },

@@ -37,6 +37,7 @@ CliEnvironment commandLineEnvironment(const ProgramServices& services)
     environment.sources = services.sources();
     environment.lookUpCity = CLI::placeSearch(services.sources(), LocalCalendar());
     environment.loginItem = services.loginItem();
+    environment.immich = services.pictures()->immich();
     environment.picturesReadable = services.modelCollaborators().picturesReadable;
     return environment;
 }

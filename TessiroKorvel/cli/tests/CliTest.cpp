@@ -116,7 +116,7 @@ TEST(CliDispatchTest, EveryCommandWordReachesItsCommand)
         { words({ "web" }), notBuilt("web"), 1 },
         { words({ "ics" }), QStringLiteral("ics URL"), 2 },
         { words({ "todo-prefix", "id" }), QStringLiteral("todo-prefix ID NAME"), 2 },
-        { words({ "immich" }), notBuilt("immich"), 1 },
+        { words({ "immich" }), QStringLiteral("error: the photo server isn't available in this run"), 1 },
         { words({ "list" }), QStringLiteral("error: no Frame"), 1 },
         { words({ "appletv" }), notBuilt("appletv"), 1 },
         { words({ "appletv-rename", "Den" }), QStringLiteral("appletv-rename OLD NEW"), 2 },
