@@ -8,8 +8,8 @@ namespace korvel {
 
 // Starting a program when the user logs in, as an XDG autostart entry: the desktop file
 // `fileName` in $XDG_CONFIG_HOME/autostart (~/.config/autostart when unset). The program's
-// name and command are given by the caller; the command is written quoted as the Desktop
-// Entry specification says, so no shell ever reads it.
+// name and command are given by the caller; the command is written quoted the way desktops
+// read "Exec", so no shell ever reads it.
 class LoginItem
 {
 public:

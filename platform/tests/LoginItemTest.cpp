@@ -6,7 +6,7 @@
 
 using namespace korvel;
 
-// How a desktop reads "Exec": string escapes first, then quoting (Desktop Entry specification).
+// How a desktop reads "Exec": string escapes first, then quoting.
 namespace {
 
 QStringList readExec(const QString& value)

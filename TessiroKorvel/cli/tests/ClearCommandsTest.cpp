@@ -14,17 +14,6 @@ using vantrel::testing::FakeFrameTv;
 
 namespace {
 
-QByteArray smallJpeg()
-{
-    QImage picture(48, 27, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "JPEG");
-    return jpeg;
-}
-
 QStringList storeIds(const FakeFrameTv& tv)
 {
     QStringList ids;

@@ -2,49 +2,13 @@
 
 #include "TessiroKorvel/app/tests/AppHarness.h"
 #include "TessiroKorvel/cli/Cli.h"
+#include "TessiroKorvel/cli/tests/BufferConsole.h"
 
 #include <QStringList>
 
 #include <gtest/gtest.h>
 
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList& lines, std::ostream* os)
-{
-    *os << '[' << lines.join(QStringLiteral(" | ")).toStdString() << ']';
-}
-QT_END_NAMESPACE
-
 namespace korvel::testing {
-
-// Standard output and input in memory.
-class BufferConsole final : public Console
-{
-public:
-    void print(const QString& line) override
-    {
-        lines << line;
-        output += line.toUtf8() + '\n';
-    }
-    void write(const QByteArray& bytes) override
-    {
-        output += bytes;
-        lines << QString::fromUtf8(bytes);
-    }
-    std::optional<QByteArray> readInput(qint64 limit) override
-    {
-        if (input.size() > limit)
-            return std::nullopt;
-        return input;
-    }
-
-    QStringList lines;
-    QByteArray output;
-    QByteArray input;
-};
 
 // One command-line run after another against a model made fresh for each, over settings
 // and a support folder that stay between runs, as they do between processes.

@@ -2,6 +2,10 @@
 
 #include "TessiroKorvel/app/tests/AppHarness.h"
 #include "TessiroKorvel/cli/CommandContext.h"
+#include "TessiroKorvel/cli/tests/BufferConsole.h"
+
+#include <QBuffer>
+#include <QImage>
 
 #include <QByteArray>
 #include <QStringList>
@@ -11,36 +15,19 @@
 #include <ostream>
 #include <set>
 
-// Readable texts in the failure messages of the command tests.
-inline void PrintTo(const QString& text, std::ostream* os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-
 namespace korvel::testing {
 
-// Standard output and input in memory. Input longer than the limit is refused, as the
-// process's console refuses it.
-class BufferConsole final : public Console
+// A small JPEG, as a TV's thumbnail.
+inline QByteArray smallJpeg()
 {
-public:
-    void print(const QString& line) override
-    {
-        lines << line;
-        output += line.toUtf8() + '\n';
-    }
-    void write(const QByteArray& bytes) override { output += bytes; }
-    std::optional<QByteArray> readInput(qint64 limit) override
-    {
-        if (!input || input->size() > limit)
-            return std::nullopt;
-        return input;
-    }
-
-    QStringList lines; // printed lines only
-    QByteArray output; // everything, in order
-    std::optional<QByteArray> input = QByteArray(); // none: standard input can't be read
-};
+    QImage picture(48, 27, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "JPEG");
+    return jpeg;
+}
 
 // Runs command bodies against the harness's model as the command line does: echo on.
 class CommandHarness : public AppHarness

@@ -14,21 +14,6 @@ using namespace korvel;
 using namespace korvel::testing;
 using vantrel::testing::FakeFrameTv;
 
-namespace {
-
-QByteArray smallJpeg()
-{
-    QImage picture(48, 27, QImage::Format_RGB32);
-    picture.fill(Qt::darkCyan);
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, "JPEG");
-    return jpeg;
-}
-
-} // namespace
-
 TEST(FrameCommandsTest, HelpersSayWhatTheCommandsPrint)
 {
     const auto status = [](std::optional<qint64> minutes, bool shuffle, const char* category) {
