@@ -17,6 +17,7 @@ packages=(
     libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
     # desktop services
     libsecret-1-dev libavahi-client-dev libecal2.0-dev libical-dev libsystemd-dev xdg-user-dirs
+    libxcb1-dev
     # fonts and symbols the cards draw with, and the shaper that finds their tabular figures
     libharfbuzz-dev
     fonts-inter fonts-noto-core fonts-quicksand fonts-league-spartan fonts-courier-prime
@@ -25,6 +26,8 @@ packages=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     dbus dbus-daemon gnome-keyring evolution-data-server avahi-daemon avahi-utils iproute2
     libzbar-dev zbar-tools nodejs util-linux
+    # a private X server with a small tray host for the tray icon's test
+    xvfb xauth trayer
     # an independent TLS 1.3 server for the side-socket upload test
     openssl
 )

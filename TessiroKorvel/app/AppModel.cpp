@@ -332,13 +332,17 @@ void AppModel::log(const QString& text, bool isError)
         m_activity.resize(activityLimit);
         emit activityChanged();
     }
+    // The command line prints the line whole; a "<private>" copy on standard error beside it
+    // would only be noise.
+    if (m_echo) {
+        print((isError ? QStringLiteral("! ") : QStringLiteral("· ")) + text);
+        return;
+    }
     // The journal sees user text (names, notes, headlines) only when debug logging is on.
     if (isError)
         qCWarning(lcApp, "%s", qUtf8Printable(log::redact(text)));
     else
         qCInfo(lcApp, "%s", qUtf8Printable(log::redact(text)));
-    if (m_echo)
-        print((isError ? QStringLiteral("! ") : QStringLiteral("· ")) + text);
 }
 
 QString AppModel::errorText(const std::exception_ptr& error)

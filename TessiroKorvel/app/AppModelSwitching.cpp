@@ -239,8 +239,10 @@ QCoro::Task<bool> AppModel::update(QString reason, CardKinds kinds)
             const QString text = m_settings.screens.empty()
                 ? PushError::noTV().description()
                 : QStringLiteral("no screen is showing a dashboard right now");
+            // Stamped as an attempt, so the tray icon shows the failure.
             DashState changed = m_state;
             changed.lastError = text;
+            changed.lastAttempt = now();
             setState(changed);
             saveState();
             log(QStringLiteral("Push failed: ") + text, true);

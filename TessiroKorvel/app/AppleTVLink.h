@@ -34,6 +34,14 @@ public:
         QString address;
     };
 
+    // How the last check or session with a screen's TV went.
+    struct Link
+    {
+        enum class State { unknown, checking, connected, failed };
+        State state = State::unknown;
+        QString message; // the failure's text
+    };
+
     // The cards of one push to a screen's TV and how it shows them.
     struct CardPush
     {
@@ -62,6 +70,8 @@ public:
     virtual bool canSetPower(const Screen& screen) const = 0;
     // Checks the screen's link and records its state; never fails.
     virtual QCoro::Task<> checkLink(Screen screen, AppleTVRef ref) = 0;
+    // The link state kept for a screen; none when it was never checked.
+    virtual std::optional<Link> link(const QUuid& screenID) const = 0;
     // Forgets the link state and status kept for a screen.
     virtual void forgetLink(const QUuid& screenID) = 0;
     virtual std::optional<AirPlayDevice> airPlayDevice(const QString& service) const = 0;

@@ -61,7 +61,6 @@ QCoro::Task<bool> UpdateRun::show(
     if (only && std::any_of(only->begin(), only->end(), isBasic))
         kinds = active;
     const bool full = !only || kinds == active;
-    const bool isFrame = screen.kind.frameRef() != nullptr;
     const QString key = screenKey(screen.id);
 
     const Moment attempt = model->now();
@@ -70,8 +69,9 @@ QCoro::Task<bool> UpdateRun::show(
         record.lastAttempt = attempt;
         DashState changed = model->state();
         changed.screens[key] = record;
-        if (isFrame)
-            changed.lastAttempt = attempt;
+        // Every screen's push stamps the last update, so a failed Apple TV push is not read as
+        // a success by the tray icon.
+        changed.lastAttempt = attempt;
         model->setState(changed);
         model->saveState();
     }
@@ -167,8 +167,7 @@ QCoro::Task<bool> UpdateRun::show(
     AppModel::screenStateAfterPush(record, wentUp, prepared.snapshot, summary);
     DashState changed = model->state();
     changed.screens[key] = record;
-    if (isFrame)
-        changed.lastSuccess = changed.lastAttempt;
+    changed.lastSuccess = changed.lastAttempt;
     changed.lastSummary = screen.name + QStringLiteral(": ") + summary;
     changed.lastError = std::nullopt;
     model->setState(changed);

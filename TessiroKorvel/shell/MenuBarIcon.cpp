@@ -4,9 +4,18 @@
 #include "TessiroKorvel/cards/UIPalette.h"
 #include "TessiroKorvel/shell/PanelLook.h"
 
+#include <QApplication>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QPainter>
 #include <QSystemTrayIcon>
+#include <QWidget>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <optional>
 
 namespace korvel {
 
@@ -33,6 +42,21 @@ QPixmap badge(const QString& symbol, int side)
     painter.drawPixmap(
         QPointF((side - glyph) / 2, (side - glyph) / 2), panelLook::symbol(symbol, Qt::white, glyph, 1.0));
     return pixmap;
+}
+
+// Where the X server shows a window, whoever its parent is.
+std::optional<QPoint> placeOnX(xcb_connection_t* connection, xcb_window_t window)
+{
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+    if (!screen)
+        return std::nullopt;
+    xcb_translate_coordinates_reply_t* reply = xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, window, screen->root, 0, 0), nullptr);
+    if (!reply)
+        return std::nullopt;
+    const QPoint place(reply->dst_x, reply->dst_y);
+    std::free(reply);
+    return place;
 }
 
 } // namespace
@@ -108,7 +132,22 @@ void MenuBarIcon::show()
 
 QRect MenuBarIcon::geometry() const
 {
-    return m_tray->geometry();
+    const QRect reported = m_tray->geometry();
+    // An icon embedded in an X tray host is a window that the host has taken in: Qt reports
+    // its place inside the host's window as if it were on the screen. The X server knows.
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (!x11 || !reported.isValid())
+        return reported;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (!widget->inherits("QSystemTrayIconSys") || !widget->isVisible())
+            continue;
+        const std::optional<QPoint> place = placeOnX(x11->connection(), xcb_window_t(widget->winId()));
+        if (!place)
+            return reported;
+        const qreal ratio = widget->devicePixelRatioF();
+        return QRect(QPoint(qRound(place->x() / ratio), qRound(place->y() / ratio)), reported.size());
+    }
+    return reported;
 }
 
 void MenuBarIcon::refresh()

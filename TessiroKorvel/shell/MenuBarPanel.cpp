@@ -66,6 +66,7 @@ MenuBarPanel::MenuBarPanel(
 {
     setFixedWidth(panelWidth);
     setWindowTitle(QStringLiteral("Tessiro Korvel"));
+    m_linkFailed = [&model](const QUuid& screenID) { return appleTVLinkFailed(model, screenID); };
     setWindowIcon(MenuBarIcon::appIcon());
 
     m_icon->setPixmap(MenuBarIcon::appIcon().pixmap(38, 38));
@@ -155,6 +156,13 @@ MenuBarPanel::MenuBarPanel(
 }
 
 MenuBarPanel::~MenuBarPanel() = default;
+
+bool MenuBarPanel::appleTVLinkFailed(const AppModel& model, const QUuid& screenID)
+{
+    const AppleTVLink* link = model.appleTV();
+    const std::optional<AppleTVLink::Link> kept = link ? link->link(screenID) : std::nullopt;
+    return kept && kept->state == AppleTVLink::Link::State::failed;
+}
 
 void MenuBarPanel::setLinkFailed(ScreenCard::LinkFailed linkFailed)
 {

@@ -40,8 +40,10 @@ public:
         AppModel& model, UpdateCheck& updates, WindowRegistry& windows, ColorScheme& scheme, QWidget* parent = nullptr);
     ~MenuBarPanel() override;
 
-    // The Apple TV links' states, once the link keeps them; none shows no warning dot.
+    // Which screens show the warning dot; the model's Apple TV link states unless told otherwise.
     void setLinkFailed(ScreenCard::LinkFailed linkFailed);
+    // The dot's rule: the model's Apple TV link keeps a failed state for the screen.
+    static bool appleTVLinkFailed(const AppModel& model, const QUuid& screenID);
     // Brings every text up to date for `now` (the model's time when none).
     void refresh(std::optional<Moment> now = std::nullopt);
 

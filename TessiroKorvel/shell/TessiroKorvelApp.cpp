@@ -6,7 +6,6 @@
 #include "TessiroKorvel/shell/MenuBarPanel.h"
 #include "TessiroKorvel/shell/ProgramServices.h"
 #include "TessiroKorvel/shell/SingleInstance.h"
-#include "TessiroKorvel/shell/StampingUpdateRunner.h"
 #include "TessiroKorvel/shell/UpdateCheck.h"
 #include "TessiroKorvel/shell/WelcomeView.h"
 #include "TessiroKorvel/shell/WindowRegistry.h"
@@ -29,8 +28,7 @@ TessiroKorvelApp::TessiroKorvelApp(const ProgramServices& services, Options opti
     AppModel::Collaborators collaborators = services.modelCollaborators();
     collaborators.makeUpdateRunner
         = [make = m_options.makeUpdateRunner, &services](AppModel& model) -> std::unique_ptr<UpdateRunner> {
-        std::unique_ptr<UpdateRunner> inner = make ? make(model) : services.makeUpdateRun(model);
-        return std::make_unique<StampingUpdateRunner>(model, std::move(inner));
+        return make ? make(model) : services.makeUpdateRun(model);
     };
     m_model = std::make_unique<AppModel>(std::move(collaborators));
 

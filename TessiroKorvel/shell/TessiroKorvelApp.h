@@ -50,6 +50,8 @@ public:
     AppModel& model() { return *m_model; }
     MenuBarPanel& panel() { return *m_panel; }
     WindowRegistry& windows() { return *m_windows; }
+    // None where the desktop has no tray.
+    MenuBarIcon* trayIcon() { return m_icon.get(); }
 
 signals:
     void quitRequested();

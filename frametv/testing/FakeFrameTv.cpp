@@ -975,6 +975,8 @@ void FakeFrameTv::receiveUpload(QTcpSocket* socket, const Transfer& transfer)
         picture.portraitMatteId = transfer.portraitMatteId;
         picture.imageDate = transfer.imageDate;
         picture.data = buffer->mid(4 + headerLength, fileLength);
+        if (state.uploadsAreTheirThumbnails)
+            picture.thumbnail = picture.data;
         const QString id = addPicture(std::move(picture));
         if (end == UploadEnd::drop && channelOpen)
             transfer.channel->abort();

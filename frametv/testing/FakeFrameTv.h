@@ -128,6 +128,7 @@ public:
         bool sideSocketSecured = false;
         bool thumbnailsInReply = false; // one thumbnail inside the binary reply
         bool sendsEveryThumbnail = false; // also those not asked for
+        bool uploadsAreTheirThumbnails = false; // an upload's own JPEG as its thumbnail, as a TV's would decode
         bool imageAddedCarriesId = true;
         bool announcesUploads = true; // false: no "image_added" after an upload
         std::deque<UploadEnd> uploadEnds; // how the next uploads end, one each; then `announcesUploads`

@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTextStream>
 #include <QTimer>
@@ -98,6 +99,7 @@ int main(int argc, char** argv)
     }
     tv.state.knownTokens = parser.values(token);
     tv.state.sideSocketSecured = parser.isSet(secured);
+    tv.state.uploadsAreTheirThumbnails = true;
     for (int i = 0; i < parser.value(pictures).toInt(); ++i) {
         FakeFrameTv::Picture picture;
         picture.data = samplePicture(i);
@@ -138,6 +140,23 @@ int main(int argc, char** argv)
         [&out](const QString& id) { out << "picture added: " << id << Qt::endl; });
     QObject::connect(
         &tv, &FakeFrameTv::remoteMessageReceived, &tv, [&out] { out << "remote key received" << Qt::endl; });
+    // Holding the power key turns a Frame off altogether, as Korvel's Off channel does.
+    QElapsedTimer powerHeld;
+    QObject::connect(&tv, &FakeFrameTv::remoteMessageReceived, &tv, [&tv, &out, &powerHeld] {
+        const nlohmann::json params = tv.seen.remoteMessages.back().value("params", nlohmann::json::object());
+        if (params.value("DataOfCmd", "") != "KEY_POWER")
+            return;
+        const std::string command = params.value("Cmd", "");
+        if (command == "Press" && !powerHeld.isValid())
+            powerHeld.start();
+        if (command == "Release" && powerHeld.isValid()) {
+            if (powerHeld.elapsed() >= 2000) {
+                tv.state.device["PowerState"] = "standby";
+                out << "power held: standby" << Qt::endl;
+            }
+            powerHeld.invalidate();
+        }
+    });
 
     if (!tv.start(parser.value(address), quint16(parser.value(securePort).toUInt()),
             quint16(parser.value(plainPort).toUInt()), quint16(parser.value(appPort).toUInt()))) {

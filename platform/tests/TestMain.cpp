@@ -31,7 +31,9 @@ int main(int argc, char** argv)
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Off screen, unless a launcher brought a display of its own for the test.
+    const QByteArray platform = qgetenv("KORVEL_TEST_QPA_PLATFORM");
+    qputenv("QT_QPA_PLATFORM", platform.isEmpty() ? QByteArray("offscreen") : platform);
     ::testing::InitGoogleTest(&argc, argv);
 #if defined(KORVEL_TEST_WIDGETS_APP)
     // Qt WebEngine shares its drawing context with the widgets that show it.

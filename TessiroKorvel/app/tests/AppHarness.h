@@ -158,6 +158,15 @@ private:
 class FakeAppleTVLink final : public AppleTVLink
 {
 public:
+    QCoro::Task<std::vector<CardKind>> hangCards(Screen screen, AppleTVRef, CardPush push) override
+    {
+        calls << QStringLiteral("hang ") + screen.name + QLatin1Char(' ') + QString::number(push.cards.size());
+        co_await failIfAsked(QStringLiteral("hang"));
+        std::vector<CardKind> hung;
+        for (const DrawnCard& card : push.cards)
+            hung.push_back(card.kind);
+        co_return hung;
+    }
     QCoro::Task<> play(Screen screen, AppleTVRef, Command command) override
     {
         QStringList parts;
@@ -181,6 +190,11 @@ public:
     {
         calls << QStringLiteral("check ") + screen.name;
         co_return;
+    }
+    std::optional<Link> link(const QUuid& screenID) const override
+    {
+        auto it = links.find(screenID);
+        return it == links.end() ? std::nullopt : std::optional(it->second);
     }
     void forgetLink(const QUuid& screenID) override { forgotten.push_back(screenID); }
     std::optional<AirPlayDevice> airPlayDevice(const QString& service) const override
@@ -206,6 +220,7 @@ public:
     bool paired = true;
     std::map<QString, QString> failures; // operation to the text it fails with
     std::map<QString, AirPlayDevice> devices;
+    std::map<QUuid, Link> links;
     std::function<void(QUuid, AppleTVRef)> resolved;
 
 private:

@@ -463,6 +463,55 @@ TEST(UpdateRunTest, TheTimeLimitOfAPushStopsTheUploadsThemselves)
     EXPECT_EQ(home.record().currentSet, (std::vector<QString> { home.old1, home.old2 }));
 }
 
+TEST(UpdateRunTest, EveryOutcomeStampsTheLastUpdateSoTheTrayIconCanTell)
+{
+    // The icon reads a problem from the last update's success differing from its attempt.
+    const auto iconSaysProblem = [](const DashState& state) { return state.lastSuccess != state.lastAttempt; };
+    AppHarness harness;
+    harness.renderer = tinyCard;
+    harness.makeRunner = [](AppModel& model) { return std::make_unique<UpdateRun>(model, SnapshotSources {}); };
+    Household house;
+    house.settings.autoPush = false;
+    house.addAppleTV(QStringLiteral("Den"));
+    AppModel& model = harness.make(house.settings);
+    DashState before = model.stateCopy();
+    before.lastAttempt = before.lastSuccess = harness.now().plusSeconds(-3600);
+    model.setState(before);
+
+    // An Apple TV push that fails after a good one elsewhere.
+    harness.appleTV->failures[QStringLiteral("hang")] = QStringLiteral("busy");
+    EXPECT_FALSE(harness.run(model.update(QStringLiteral("Update now"))));
+    EXPECT_EQ(model.state().lastAttempt, harness.now());
+    EXPECT_TRUE(iconSaysProblem(model.state()));
+    EXPECT_EQ(harness.stateOnDisk().lastAttempt, harness.now());
+
+    // The next good Apple TV push clears it.
+    harness.appleTV->failures.clear();
+    harness.advance(60s);
+    EXPECT_TRUE(harness.run(model.update(QStringLiteral("Update now"))));
+    EXPECT_EQ(model.state().lastAttempt, harness.now());
+    EXPECT_FALSE(iconSaysProblem(model.state()));
+    EXPECT_FALSE(iconSaysProblem(harness.stateOnDisk()));
+
+    // A run that finds nothing to push: no screen showing a dashboard, then no screen at all.
+    for (const bool anyScreen : { true, false }) {
+        DashSettings settings = model.settings();
+        if (anyScreen)
+            settings.screens.front().defaultChannel = house.off.id;
+        else
+            settings.screens.clear();
+        model.setSettings(settings);
+        harness.advance(60s);
+        EXPECT_FALSE(harness.run(model.update(QStringLiteral("Update now"))));
+        EXPECT_EQ(model.state().lastError,
+            anyScreen ? QStringLiteral("no screen is showing a dashboard right now")
+                      : QStringLiteral("no TV chosen yet (Walls › Frames or Apple TVs)"));
+        EXPECT_EQ(model.state().lastAttempt, harness.now());
+        EXPECT_TRUE(iconSaysProblem(model.state()));
+        EXPECT_EQ(harness.stateOnDisk().lastAttempt, harness.now());
+    }
+}
+
 TEST(UpdateRunTest, CardsAreDrawnWhileTheMainThreadGoesOn)
 {
     SeededFrame home;

@@ -96,10 +96,21 @@ TEST(PanelTest, ScreenCardsShowTheirChannelNextChangeAndDay)
         entries, (QStringList { QStringLiteral("Dashboard ✓"), QStringLiteral("Off"), QStringLiteral("Pictures") }));
     EXPECT_EQ(menu->actions().front()->text(), QStringLiteral("Show now"));
 
-    // The Apple TV link's failure shows the dot on that card alone.
-    panel.setLinkFailed([&](const QUuid& id) { return id == home.kitchen; });
-    EXPECT_TRUE(kitchen->warningDot()->isVisibleTo(kitchen));
-    EXPECT_FALSE(living->warningDot()->isVisibleTo(living));
+    // The Apple TV link's failure shows the dot on that card alone; any other state shows none.
+    using State = AppleTVLink::Link::State;
+    for (const auto& [state, dot] :
+        std::vector<std::pair<std::optional<State>, bool>> { { State::failed, true }, { State::connected, false },
+            { State::checking, false }, { State::unknown, false }, { std::nullopt, false } }) {
+        h.app.appleTV->links.clear();
+        if (state)
+            h.app.appleTV->links[home.kitchen] = { *state, QStringLiteral("no answer") };
+        panel.refresh();
+        kitchen = cardNamed(panel, QStringLiteral("Kitchen"));
+        living = cardNamed(panel, QStringLiteral("Living room"));
+        EXPECT_EQ(kitchen->warningDot()->isVisibleTo(kitchen), dot) << int(state.value_or(State::unknown));
+        EXPECT_EQ(MenuBarPanel::appleTVLinkFailed(*h.app.model, home.kitchen), dot);
+        EXPECT_FALSE(living->warningDot()->isVisibleTo(living));
+    }
 }
 
 TEST(PanelTest, ChoosingAChannelInThePillShowsItNow)
