@@ -61,8 +61,8 @@ public:
     const std::shared_ptr<EdsCalendarService>& calendars() const { return m_calendars; }
 
     // What the central model is made with in this run: the clock, the settings file, the
-    // support folder, the tokens, the calendars. The caller adds the update pipeline and, for the command
-    // line, where echo lines are printed.
+    // support folder, the tokens, the calendars. The caller adds the update pipeline and,
+    // for the command line, where echo lines are printed.
     AppModel::Collaborators modelCollaborators() const;
     // The update pipeline over the real sources, for `makeUpdateRunner`.
     std::unique_ptr<UpdateRunner> makeUpdateRun(AppModel& model) const;
