@@ -281,6 +281,9 @@ public:
     // The scheduler, the check of the sources the cards need, the watch on reminders. Once.
     void startServices();
     QCoro::Task<> askForAccess();
+    // Asks for the calendar and reminder access the chosen sources need and nobody asked
+    // for yet; true when it asked. The command line's runs, which start no services, ask here.
+    QCoro::Task<bool> requestMissingAccess();
     // Pushes the to-do cards again after `delay`, replacing a refresh still waiting.
     void scheduleTodoRefresh(const QString& reason, std::chrono::milliseconds delay);
     QCoro::Task<std::vector<TodoItem>> fetchTodos();

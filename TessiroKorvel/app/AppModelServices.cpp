@@ -32,7 +32,7 @@ void AppModel::startServices()
     });
 }
 
-QCoro::Task<> AppModel::askForAccess()
+QCoro::Task<bool> AppModel::requestMissingAccess()
 {
     // There is no permission dialogue to show here: asking means checking that the calendar
     // store answers. The Pictures folder that stands for the photo library needs no asking.
@@ -43,15 +43,20 @@ QCoro::Task<> AppModel::askForAccess()
         asked = true;
         co_await service->requestEventAccess();
         if (!guard)
-            co_return;
+            co_return asked;
     }
     if (!m_settings.todoListIDs.empty() && service->reminderAccess() == CalendarService::Access::notDetermined) {
         asked = true;
         co_await service->requestReminderAccess();
-        if (!guard)
-            co_return;
     }
-    if (!asked)
+    co_return asked;
+}
+
+QCoro::Task<> AppModel::askForAccess()
+{
+    QPointer<AppModel> guard(this);
+    const bool asked = co_await requestMissingAccess();
+    if (!guard || !asked)
         co_return;
     ++m_accessEpoch;
     emit accessEpochChanged();

@@ -99,6 +99,10 @@ QCoro::Task<int> parse(QStringList commandLine, CliEnvironment& environment, Con
     model->setPersistSettings(command == QLatin1String("configure") || command == QLatin1String("schedule-import"));
 
     const std::optional<QString> rejected = co_await configure(input.opts, *model, environment, console);
+    // The tray application asks when its services start; a command may draw the chosen
+    // calendars and to-dos, which the model reads only once their access is known.
+    if (!rejected)
+        co_await model->requestMissingAccess();
     CommandContext context { *model, console, input, environment };
     co_return co_await dispatch(context, rejected);
 }

@@ -41,6 +41,10 @@ QCoro::Task<int> settingsReport(CommandContext& context)
 {
     AppModel& model = context.model;
     Console& console = context.console;
+    // Whether this process can read the calendars is whether the calendar store answers,
+    // which nothing may have asked yet when no calendar is chosen.
+    if (model.calendars().eventAccess() == CalendarService::Access::notDetermined)
+        co_await model.calendars().requestEventAccess();
     try {
         console.print(QString::fromUtf8(sortedText(model.settings().toJson())));
     } catch (const std::exception&) {

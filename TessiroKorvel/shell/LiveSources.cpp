@@ -81,11 +81,32 @@ private:
     std::shared_ptr<PictureSources> m_pictures;
 };
 
+class LiveCalendarEvents final : public CalendarEventSource
+{
+public:
+    explicit LiveCalendarEvents(std::shared_ptr<EdsCalendarService> calendars)
+        : m_calendars(std::move(calendars))
+    {
+    }
+    QCoro::Task<std::vector<DashEvent>> events(
+        Moment from, Moment to, std::vector<QString> calendarIDs, std::set<QString> busyCalendarIDs) override
+    {
+        const std::shared_ptr<EdsCalendarService> calendars = m_calendars;
+        const QSet<QString> busy(busyCalendarIDs.begin(), busyCalendarIDs.end());
+        co_return co_await calendars->events(from, to, std::move(calendarIDs), busy);
+    }
+
+private:
+    std::shared_ptr<EdsCalendarService> m_calendars;
+};
+
 } // namespace
 
-SnapshotSources liveSnapshotSources(std::shared_ptr<Sources> sources, std::shared_ptr<PictureSources> pictures)
+SnapshotSources liveSnapshotSources(std::shared_ptr<Sources> sources, std::shared_ptr<PictureSources> pictures,
+    std::shared_ptr<EdsCalendarService> calendars)
 {
     SnapshotSources live;
+    live.calendars = std::make_shared<LiveCalendarEvents>(std::move(calendars));
     live.weather = std::make_shared<LiveWeather>(sources);
     live.news = std::make_shared<LiveNews>(sources);
     live.subscriptions = std::make_shared<LiveSubscriptions>(sources);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TessiroKorvel/app/SnapshotSources.h"
+#include "TessiroKorvel/sources/EdsCalendarService.h"
 #include "TessiroKorvel/sources/PictureSources.h"
 #include "TessiroKorvel/sources/Sources.h"
 
@@ -9,8 +10,9 @@
 namespace korvel {
 
 // The update run's snapshot sources over the program's real ones: the weather, the news,
-// the subscribed feeds and the pictures. The user's calendars and the web pages are not
+// the subscribed feeds, the pictures and the desktop's calendars. The web pages are not
 // plugged in yet and stay empty, with their notes.
-SnapshotSources liveSnapshotSources(std::shared_ptr<Sources> sources, std::shared_ptr<PictureSources> pictures);
+SnapshotSources liveSnapshotSources(std::shared_ptr<Sources> sources, std::shared_ptr<PictureSources> pictures,
+    std::shared_ptr<EdsCalendarService> calendars);
 
 } // namespace korvel

@@ -25,6 +25,8 @@ ProgramServices::ProgramServices()
     , m_pictures(std::make_shared<PictureSources>(
           std::make_shared<ImmichPictures>(m_sources->http(), ImmichKeyStore(m_secrets)),
           PicturesLibrary(PicturesLibrary::userPicturesFolder())))
+    , m_calendars(std::make_shared<EdsCalendarService>(m_clock))
+    , m_modelCalendars(std::make_shared<DesktopCalendars>(m_calendars))
 {
 }
 
@@ -36,13 +38,14 @@ AppModel::Collaborators ProgramServices::modelCollaborators() const
     c.supportFolder = m_supportFolder;
     c.testCopy = m_testCopy;
     c.keychain = m_tokens;
+    c.calendars = m_modelCalendars;
     c.picturesReadable = [] { return PicturesLibrary(PicturesLibrary::userPicturesFolder()).hasAccess(); };
     return c;
 }
 
 std::unique_ptr<UpdateRunner> ProgramServices::makeUpdateRun(AppModel& model) const
 {
-    return std::make_unique<UpdateRun>(model, liveSnapshotSources(m_sources, m_pictures));
+    return std::make_unique<UpdateRun>(model, liveSnapshotSources(m_sources, m_pictures, m_calendars));
 }
 
 } // namespace korvel

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "TessiroKorvel/app/AppModel.h"
+#include "TessiroKorvel/shell/DesktopCalendars.h"
+#include "TessiroKorvel/sources/EdsCalendarService.h"
 #include "TessiroKorvel/sources/PictureSources.h"
 #include "TessiroKorvel/sources/Sources.h"
 #include "frametv/Keychain.h"
@@ -54,10 +56,13 @@ public:
     // The cards' pictures: the folder, the Pictures albums and the photo server, which
     // keeps the pictures it showed lately for the whole run.
     const std::shared_ptr<PictureSources>& pictures() const { return m_pictures; }
+    // The desktop's calendars and to-do lists: one connection to the calendar store for
+    // the model, the update run and the command line's own calendar commands.
+    const std::shared_ptr<EdsCalendarService>& calendars() const { return m_calendars; }
 
     // What the central model is made with in this run: the clock, the settings file, the
-    // support folder, the tokens. The caller adds the update pipeline and, for the command
-    // line, where echo lines are printed.
+    // support folder, the tokens, the calendars. The caller adds the update pipeline and,
+    // for the command line, where echo lines are printed.
     AppModel::Collaborators modelCollaborators() const;
     // The update pipeline over the real sources, for `makeUpdateRunner`.
     std::unique_ptr<UpdateRunner> makeUpdateRun(AppModel& model) const;
@@ -72,6 +77,8 @@ private:
     std::shared_ptr<Sources> m_sources;
     std::shared_ptr<LoginItem> m_loginItem;
     std::shared_ptr<PictureSources> m_pictures;
+    std::shared_ptr<EdsCalendarService> m_calendars;
+    std::shared_ptr<DesktopCalendars> m_modelCalendars;
 };
 
 } // namespace korvel

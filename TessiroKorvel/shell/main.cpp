@@ -35,6 +35,7 @@ CliEnvironment commandLineEnvironment(const ProgramServices& services)
     };
     environment.defaults = services.defaults();
     environment.sources = services.sources();
+    environment.calendars = services.calendars();
     environment.lookUpCity = CLI::placeSearch(services.sources(), LocalCalendar());
     environment.loginItem = services.loginItem();
     environment.immich = services.pictures()->immich();

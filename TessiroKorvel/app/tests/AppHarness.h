@@ -359,7 +359,7 @@ public:
         c.power.broadcastAddresses = [] { return QStringList(); };
         c.power.wakePort = 9;
         c.appleTV = appleTV;
-        c.calendars = calendars;
+        c.calendars = calendarService ? calendarService : calendars;
         auto script = updates;
         if (makeRunner)
             c.makeUpdateRunner = makeRunner;
@@ -508,6 +508,8 @@ public:
     std::shared_ptr<vantrel::MemoryPinStore> pins = std::make_shared<vantrel::MemoryPinStore>();
     std::shared_ptr<FakeAppleTVLink> appleTV = std::make_shared<FakeAppleTVLink>();
     std::shared_ptr<FakeCalendarService> calendars = std::make_shared<FakeCalendarService>();
+    // None: the fake calendars above.
+    std::shared_ptr<CalendarService> calendarService;
     std::shared_ptr<UpdateScript> updates = std::make_shared<UpdateScript>();
     // None: the recording pipeline above.
     std::function<std::unique_ptr<UpdateRunner>(AppModel&)> makeRunner;

@@ -139,6 +139,48 @@ TEST(CliDispatchTest, EveryCommandWordReachesItsCommand)
     }
 }
 
+// A run starts no services, so it asks for the access its chosen sources need before the
+// command; the settings report asks for calendar access in any case, to say whether it has it.
+TEST(CliDispatchTest, AccessNobodyAskedForIsAskedBeforeTheCommand)
+{
+    struct Row
+    {
+        const char* name;
+        bool calendars, lists, grants;
+        const char* word;
+        int requests;
+        const char* access; // the report's answer
+    };
+    const Row rows[] = {
+        { "nothing chosen", false, false, true, "login-item", 0, nullptr },
+        { "a calendar chosen", true, false, true, "login-item", 1, nullptr },
+        { "a calendar and a list chosen", true, true, true, "login-item", 2, nullptr },
+        { "the report, nothing chosen", false, false, true, "settings", 1, "true" },
+        { "the report, refused", true, false, false, "settings", 1, "false" },
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        CliHarness cli;
+        cli.app.calendars->events = cli.app.calendars->reminders = CalendarService::Access::notDetermined;
+        cli.app.calendars->grants = row.grants;
+        DashSettings settings;
+        if (row.calendars)
+            settings.calendarIDs = { QStringLiteral("cal-1") };
+        if (row.lists)
+            settings.todoListIDs = { QStringLiteral("list-1") };
+        cli.store(settings);
+        EXPECT_EQ(cli.run(words({ row.word })), 0);
+        EXPECT_EQ(cli.app.calendars->requests, row.requests);
+        if (row.access) {
+            const QStringList line = cli.console.lines.filter(QStringLiteral("calendar access: "));
+            ASSERT_EQ(line.size(), 1);
+            EXPECT_TRUE(line[0].startsWith(
+                QStringLiteral("calendar access: ") + QString::fromLatin1(row.access) + QStringLiteral("  ")))
+                << line[0].toStdString();
+        }
+    }
+}
+
 TEST(CliDispatchTest, SettingsAndConfigureWithoutOptionsPrintTheSameReport)
 {
     CliHarness cli;
