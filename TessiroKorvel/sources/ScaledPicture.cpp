@@ -135,7 +135,14 @@ QString jpegMessage(JpegReader& reader)
     return QString::fromLatin1(text);
 }
 
-bool readJpegHeader(JpegReader& reader, const unsigned char* data, unsigned long size)
+// What libjpeg reads: a file, read as it goes, or bytes in memory.
+struct JpegInput
+{
+    std::FILE* file = nullptr;
+    const QByteArray* bytes = nullptr;
+};
+
+bool readJpegHeader(JpegReader& reader, JpegInput input)
 {
     reader.info.err = jpeg_std_error(&reader.errors.manager);
     reader.errors.manager.error_exit = jpegFailed;
@@ -144,7 +151,11 @@ bool readJpegHeader(JpegReader& reader, const unsigned char* data, unsigned long
         return false;
     jpeg_create_decompress(&reader.info);
     reader.made = true;
-    jpeg_mem_src(&reader.info, data, size);
+    if (input.file)
+        jpeg_stdio_src(&reader.info, input.file);
+    else
+        jpeg_mem_src(&reader.info, reinterpret_cast<const unsigned char*>(input.bytes->constData()),
+            static_cast<unsigned long>(input.bytes->size()));
     return jpeg_read_header(&reader.info, TRUE) == JPEG_HEADER_OK;
 }
 
@@ -213,11 +224,17 @@ bool looksLikeJpeg(const QByteArray& head)
 
 std::optional<QImage> scaled(QImageReader& reader, int largest, int floor);
 
-std::optional<QImage> jpegPicture(const QByteArray& bytes, int largest, int floor)
+struct FileCloser
+{
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// `header` holds the same picture from its start, for Qt's reader: the EXIF orientation,
+// and the whole picture when libjpeg cannot give RGB.
+std::optional<QImage> jpegPicture(JpegInput input, QIODevice& header, int largest, int floor)
 {
     std::unique_ptr<JpegReader, JpegReaderDeleter> reader(new JpegReader {});
-    if (!readJpegHeader(*reader, reinterpret_cast<const unsigned char*>(bytes.constData()),
-            static_cast<unsigned long>(bytes.size()))) {
+    if (!readJpegHeader(*reader, input)) {
         qCDebug(lcSources).noquote() << "JPEG unreadable:" << jpegMessage(*reader);
         return std::nullopt;
     }
@@ -233,10 +250,7 @@ std::optional<QImage> jpegPicture(const QByteArray& bytes, int largest, int floo
     default: {
         // libjpeg turns no CMYK into RGB; Qt's reader does.
         reader.reset();
-        QBuffer buffer;
-        buffer.setData(bytes);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader qtReader(&buffer, "jpeg");
+        QImageReader qtReader(&header, "jpeg");
         return scaled(qtReader, largest, floor);
     }
     }
@@ -268,11 +282,8 @@ std::optional<QImage> jpegPicture(const QByteArray& bytes, int largest, int floo
         decoded = decoded.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 
     // The orientation comes from the EXIF header; the reader decodes nothing for it.
-    QBuffer buffer;
-    buffer.setData(bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader header(&buffer, "jpeg");
-    return turned(std::move(decoded), header.transformation());
+    QImageReader orientation(&header, "jpeg");
+    return turned(std::move(decoded), orientation.transformation());
 }
 
 std::optional<QImage> scaled(QImageReader& reader, int largest, int floor)
@@ -315,10 +326,10 @@ std::optional<QImage> ScaledPicture::fromFile(const QString& path, int largest, 
         return heifPicture(file.readAll(), largest, floor);
     }
     if (looksLikeJpeg(head)) {
-        // Mapped, not read: the decoder reads the file's pages as it goes.
-        if (uchar* mapped = file.map(0, file.size()))
-            return jpegPicture(
-                QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), file.size()), largest, floor);
+        // Read as it goes through a stream of its own, never whole into memory.
+        std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(QFile::encodeName(path).constData(), "rb"));
+        if (stream)
+            return jpegPicture(JpegInput { .file = stream.get() }, file, largest, floor);
     }
     QImageReader reader(&file);
     return scaled(reader, largest, floor);
@@ -328,11 +339,11 @@ std::optional<QImage> ScaledPicture::fromBytes(const QByteArray& bytes, int larg
 {
     if (looksLikeHeif(bytes.first(std::min<qsizetype>(bytes.size(), heifSniffBytes))))
         return heifPicture(bytes, largest, floor);
-    if (looksLikeJpeg(bytes))
-        return jpegPicture(bytes, largest, floor);
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
+    if (looksLikeJpeg(bytes))
+        return jpegPicture(JpegInput { .bytes = &bytes }, buffer, largest, floor);
     QImageReader reader(&buffer);
     return scaled(reader, largest, floor);
 }
