@@ -14,6 +14,8 @@ packages=(
     libicu-dev nlohmann-json3-dev libssl-dev libplist-dev libxml2-dev
     # pictures and video
     libturbojpeg0-dev libjpeg62-turbo-dev libheif-dev libqrencode-dev
+    # WebP and TIFF pictures for the photo cards
+    qt6-image-formats-plugins
     libavformat-dev libavcodec-dev libswscale-dev libavutil-dev
     # desktop services
     libsecret-1-dev libavahi-client-dev libecal2.0-dev libical-dev libsystemd-dev xdg-user-dirs

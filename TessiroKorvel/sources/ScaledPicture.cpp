@@ -1,13 +1,21 @@
 #include "TessiroKorvel/sources/ScaledPicture.h"
 
+#include "TessiroKorvel/sources/SourcesLog.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 
 #include <libheif/heif.h>
 
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+
+// jpeglib.h needs size_t and FILE declared first.
+#include <jerror.h>
+#include <jpeglib.h>
 
 namespace korvel {
 
@@ -85,6 +93,199 @@ std::optional<QImage> heifPicture(const QByteArray& bytes, int largest, int floo
     return decoded.convertToFormat(QImage::Format_RGB32);
 }
 
+// libjpeg decodes at any scale of M/8 as it goes, so a 12-megapixel photograph wanted
+// at 2048 pixels costs a 2500-pixel decode, not a whole one. The scale is chosen here
+// rather than left to whichever image plugin is installed, and a file that ends early
+// is told apart from a whole one.
+//
+// libjpeg reports a fatal error through a callback that must not return: it jumps back
+// to the step that called libjpeg. Every step below that calls libjpeg sets its own
+// jump and holds only plain C data, so the jump skips no destructor.
+struct JpegErrors
+{
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    bool endedEarly;
+};
+
+struct JpegReader
+{
+    jpeg_decompress_struct info;
+    JpegErrors errors;
+    bool made;
+};
+
+[[noreturn]] void jpegFailed(j_common_ptr info)
+{
+    std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1);
+}
+
+// Warnings are not printed; a file cut short is remembered, since libjpeg fills the
+// missing part with grey and carries on.
+void jpegWarned(j_common_ptr info, int level)
+{
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF)
+        reinterpret_cast<JpegErrors*>(info->err)->endedEarly = true;
+}
+
+QString jpegMessage(JpegReader& reader)
+{
+    char text[JMSG_LENGTH_MAX] = {};
+    reader.errors.manager.format_message(reinterpret_cast<j_common_ptr>(&reader.info), text);
+    return QString::fromLatin1(text);
+}
+
+// What libjpeg reads: a file, read as it goes, or bytes in memory.
+struct JpegInput
+{
+    std::FILE* file = nullptr;
+    const QByteArray* bytes = nullptr;
+};
+
+bool readJpegHeader(JpegReader& reader, JpegInput input)
+{
+    reader.info.err = jpeg_std_error(&reader.errors.manager);
+    reader.errors.manager.error_exit = jpegFailed;
+    reader.errors.manager.emit_message = jpegWarned;
+    if (setjmp(reader.errors.jump))
+        return false;
+    jpeg_create_decompress(&reader.info);
+    reader.made = true;
+    if (input.file)
+        jpeg_stdio_src(&reader.info, input.file);
+    else
+        jpeg_mem_src(&reader.info, reinterpret_cast<const unsigned char*>(input.bytes->constData()),
+            static_cast<unsigned long>(input.bytes->size()));
+    return jpeg_read_header(&reader.info, TRUE) == JPEG_HEADER_OK;
+}
+
+bool jpegOutputSize(JpegReader& reader, int eighths, JDIMENSION& width, JDIMENSION& height)
+{
+    if (setjmp(reader.errors.jump))
+        return false;
+    reader.info.scale_num = unsigned(eighths);
+    reader.info.scale_denom = 8;
+    jpeg_calc_output_dimensions(&reader.info);
+    width = reader.info.output_width;
+    height = reader.info.output_height;
+    return true;
+}
+
+// Decodes into `bits`, rows of `stride` bytes, four bytes a pixel in the order of
+// QImage::Format_RGB32.
+bool decodeJpeg(JpegReader& reader, unsigned char* bits, qsizetype stride, JDIMENSION width, JDIMENSION height)
+{
+    if (setjmp(reader.errors.jump))
+        return false;
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    reader.info.out_color_space = JCS_EXT_BGRX;
+#else
+    reader.info.out_color_space = JCS_EXT_XRGB;
+#endif
+    if (!jpeg_start_decompress(&reader.info))
+        return false;
+    if (reader.info.output_width != width || reader.info.output_height != height || reader.info.output_components != 4)
+        return false;
+    while (reader.info.output_scanline < height) {
+        JSAMPROW row = bits + qsizetype(reader.info.output_scanline) * stride;
+        if (jpeg_read_scanlines(&reader.info, &row, 1) != 1)
+            return false;
+    }
+    jpeg_finish_decompress(&reader.info);
+    return !reader.errors.endedEarly;
+}
+
+struct JpegReaderDeleter
+{
+    void operator()(JpegReader* reader) const
+    {
+        if (reader->made)
+            jpeg_destroy_decompress(&reader->info);
+        delete reader;
+    }
+};
+
+// Mirrors and turns a picture as a reader's auto-transform would.
+QImage turned(QImage image, QImageIOHandler::Transformations turn)
+{
+    const bool mirror = turn.testFlag(QImageIOHandler::TransformationMirror);
+    const bool flip = turn.testFlag(QImageIOHandler::TransformationFlip);
+    if (mirror || flip)
+        image = std::move(image).mirrored(mirror, flip);
+    if (turn.testFlag(QImageIOHandler::TransformationRotate90))
+        image = image.transformed(QTransform().rotate(90));
+    return image;
+}
+
+bool looksLikeJpeg(const QByteArray& head)
+{
+    return head.startsWith("\xFF\xD8\xFF");
+}
+
+std::optional<QImage> scaled(QImageReader& reader, int largest, int floor);
+
+struct FileCloser
+{
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+// `header` holds the same picture from its start, for Qt's reader: the EXIF orientation,
+// and the whole picture when libjpeg cannot give RGB.
+std::optional<QImage> jpegPicture(JpegInput input, QIODevice& header, int largest, int floor)
+{
+    std::unique_ptr<JpegReader, JpegReaderDeleter> reader(new JpegReader {});
+    if (!readJpegHeader(*reader, input)) {
+        qCDebug(lcSources).noquote() << "JPEG unreadable:" << jpegMessage(*reader);
+        return std::nullopt;
+    }
+    const QSize stored(int(reader->info.image_width), int(reader->info.image_height));
+    if (stored.isEmpty() || std::max(stored.width(), stored.height()) < floor
+        || qint64(stored.width()) * stored.height() > ScaledPicture::maxPixels)
+        return std::nullopt;
+    switch (reader->info.jpeg_color_space) {
+    case JCS_GRAYSCALE:
+    case JCS_YCbCr:
+    case JCS_RGB:
+        break;
+    default: {
+        // libjpeg turns no CMYK into RGB; Qt's reader does.
+        reader.reset();
+        QImageReader qtReader(&header, "jpeg");
+        return scaled(qtReader, largest, floor);
+    }
+    }
+
+    // The smallest eighth that still covers the wanted size; the rest is scaled smoothly.
+    const QSize wanted = fitted(stored, largest);
+    JDIMENSION width = 0;
+    JDIMENSION height = 0;
+    for (int eighths = 1; eighths <= 8; ++eighths) {
+        if (!jpegOutputSize(*reader, eighths, width, height)) {
+            qCDebug(lcSources).noquote() << "JPEG unreadable:" << jpegMessage(*reader);
+            return std::nullopt;
+        }
+        if (int(width) >= wanted.width() && int(height) >= wanted.height())
+            break;
+    }
+    QImage decoded(int(width), int(height), QImage::Format_RGB32);
+    if (decoded.isNull())
+        return std::nullopt;
+    if (!decodeJpeg(*reader, decoded.bits(), decoded.bytesPerLine(), width, height)) {
+        qCDebug(lcSources).noquote() << "JPEG unreadable:"
+                                     << (reader->errors.endedEarly ? QStringLiteral("the file ends early")
+                                                                   : jpegMessage(*reader));
+        return std::nullopt;
+    }
+    reader.reset();
+    qCDebug(lcSources) << "JPEG of" << stored << "decoded at" << decoded.size() << "for" << wanted;
+    if (decoded.size() != wanted)
+        decoded = decoded.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+
+    // The orientation comes from the EXIF header; the reader decodes nothing for it.
+    QImageReader orientation(&header, "jpeg");
+    return turned(std::move(decoded), orientation.transformation());
+}
+
 std::optional<QImage> scaled(QImageReader& reader, int largest, int floor)
 {
     reader.setAutoTransform(true);
@@ -118,10 +319,17 @@ std::optional<QImage> ScaledPicture::fromFile(const QString& path, int largest, 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    if (looksLikeHeif(file.peek(heifSniffBytes))) {
+    const QByteArray head = file.peek(heifSniffBytes);
+    if (looksLikeHeif(head)) {
         if (file.size() > maxHeifFileBytes)
             return std::nullopt;
         return heifPicture(file.readAll(), largest, floor);
+    }
+    if (looksLikeJpeg(head)) {
+        // Read as it goes through a stream of its own, never whole into memory.
+        std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(QFile::encodeName(path).constData(), "rb"));
+        if (stream)
+            return jpegPicture(JpegInput { .file = stream.get() }, file, largest, floor);
     }
     QImageReader reader(&file);
     return scaled(reader, largest, floor);
@@ -134,6 +342,8 @@ std::optional<QImage> ScaledPicture::fromBytes(const QByteArray& bytes, int larg
     QBuffer buffer;
     buffer.setData(bytes);
     buffer.open(QIODevice::ReadOnly);
+    if (looksLikeJpeg(bytes))
+        return jpegPicture(JpegInput { .bytes = &bytes }, buffer, largest, floor);
     QImageReader reader(&buffer);
     return scaled(reader, largest, floor);
 }

@@ -165,6 +165,36 @@ TEST(PictureFolderTest, LoadsTheWantedNumberAtRandomAndSkipsWhatIsTooSmall)
     EXPECT_EQ(PictureFolder::loadFolderPictures(settings, 400, 3), std::nullopt);
 }
 
+// WebP and TIFF files are listed as pictures, and Qt's image format plugins decode them.
+TEST(PictureFolderTest, DecodesWebpAndTiffPictures)
+{
+    QTemporaryDir dir;
+    struct Row
+    {
+        const char* name;
+        const char* format;
+        int hue;
+    };
+    const Row rows[] = { { "a.webp", "WEBP", 0 }, { "b.tiff", "TIFF", 120 }, { "c.TIF", "TIFF", 240 } };
+    for (const Row& row : rows) {
+        QImage image(1600, 1200, QImage::Format_RGB32);
+        image.fill(QColor::fromHsv(row.hue, 255, 230));
+        ASSERT_TRUE(image.save(dir.filePath(QString::fromLatin1(row.name)), row.format, 90))
+            << row.name << " not written: Qt's image format plugins (qt6-image-formats-plugins) are missing";
+    }
+    DashSettings settings;
+    settings.imageFolder = dir.path();
+    const std::optional<std::vector<QImage>> pictures = PictureFolder::loadFolderPictures(settings, 800, 3);
+    ASSERT_TRUE(pictures);
+    ASSERT_EQ(pictures->size(), 3u);
+    std::set<int> hues;
+    for (const QImage& picture : *pictures) {
+        EXPECT_EQ(picture.size(), QSize(800, 600));
+        hues.insert((picture.pixelColor(400, 300).hsvHue() + 30) % 360 / 60 * 60);
+    }
+    EXPECT_EQ(hues, (std::set<int> { 0, 120, 240 }));
+}
+
 TEST(PictureFolderTest, ReadsAFolderNamedFromTheHomeFolder)
 {
     QTemporaryDir home;
