@@ -9,7 +9,7 @@
 
 namespace korvel {
 
-ProgramServices::ProgramServices()
+ProgramServices::ProgramServices(MakePageRenderer makePageRenderer)
     : m_defaults(
         std::make_shared<IniKeyValueStore>(IniKeyValueStore::userFilePath(QString::fromUtf8(defaultsFileName))))
     , m_secrets(std::make_shared<SecretServiceStore>(QByteArray(secretSchemaName)))
@@ -26,6 +26,8 @@ ProgramServices::ProgramServices()
           std::make_shared<ImmichPictures>(m_sources->http(), ImmichKeyStore(m_secrets)),
           PicturesLibrary(PicturesLibrary::userPicturesFolder())))
 {
+    if (makePageRenderer)
+        m_webPages = std::make_shared<WebSlides>(makePageRenderer(m_supportFolder), m_supportFolder);
 }
 
 AppModel::Collaborators ProgramServices::modelCollaborators() const
@@ -42,7 +44,7 @@ AppModel::Collaborators ProgramServices::modelCollaborators() const
 
 std::unique_ptr<UpdateRunner> ProgramServices::makeUpdateRun(AppModel& model) const
 {
-    return std::make_unique<UpdateRun>(model, liveSnapshotSources(m_sources, m_pictures));
+    return std::make_unique<UpdateRun>(model, liveSnapshotSources(m_sources, m_pictures, m_webPages));
 }
 
 } // namespace korvel

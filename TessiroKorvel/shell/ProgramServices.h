@@ -3,6 +3,8 @@
 #include "TessiroKorvel/app/AppModel.h"
 #include "TessiroKorvel/sources/PictureSources.h"
 #include "TessiroKorvel/sources/Sources.h"
+#include "TessiroKorvel/web/PageRenderer.h"
+#include "TessiroKorvel/web/WebSlides.h"
 #include "frametv/Keychain.h"
 #include "platform/Clock.h"
 #include "platform/KeyValueStore.h"
@@ -10,6 +12,7 @@
 #include "platform/SecretStore.h"
 #include "platform/SupportFolder.h"
 
+#include <functional>
 #include <memory>
 
 namespace korvel {
@@ -35,8 +38,13 @@ public:
     static constexpr const char* autostartFileName = "korvel.desktop";
     static constexpr const char* programName = "Tessiro Korvel";
 
+    // Draws web pages, over the support folder the run keeps its browser data in.
+    using MakePageRenderer = std::function<std::shared_ptr<PageRenderer>(const SupportFolder& support)>;
+
     // Reads the test-copy flag from the user defaults once; it holds for the whole run.
-    ProgramServices();
+    // Without `makePageRenderer` the run draws no web page (the browser engine needs a
+    // widgets application).
+    explicit ProgramServices(MakePageRenderer makePageRenderer = {});
 
     // The user defaults, in $XDG_CONFIG_HOME.
     const std::shared_ptr<KeyValueStore>& defaults() const { return m_defaults; }
@@ -54,6 +62,8 @@ public:
     // The cards' pictures: the folder, the Pictures albums and the photo server, which
     // keeps the pictures it showed lately for the whole run.
     const std::shared_ptr<PictureSources>& pictures() const { return m_pictures; }
+    // The one keeper of the web-page cards' pictures; none when this run draws no web page.
+    const std::shared_ptr<WebSlides>& webPages() const { return m_webPages; }
 
     // What the central model is made with in this run: the clock, the settings file, the
     // support folder, the tokens. The caller adds the update pipeline and, for the command
@@ -72,6 +82,7 @@ private:
     std::shared_ptr<Sources> m_sources;
     std::shared_ptr<LoginItem> m_loginItem;
     std::shared_ptr<PictureSources> m_pictures;
+    std::shared_ptr<WebSlides> m_webPages;
 };
 
 } // namespace korvel
