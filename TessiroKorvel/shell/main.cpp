@@ -5,6 +5,7 @@
 #include "TessiroKorvel/shell/ProgramServices.h"
 #include "TessiroKorvel/shell/TessiroKorvelApp.h"
 #include "TessiroKorvel/webview/OnDemandWebRenderer.h"
+#include "platform/LargeBuffers.h"
 #include "platform/Log.h"
 
 #include <QApplication>
@@ -130,6 +131,8 @@ QString commandWord(int argc, char** argv)
 int main(int argc, char** argv)
 {
     log::installHandler(ProgramServices::journalIdentifier);
+    // Cards and web pages are drawn into 4K pictures again and again; freed, they go back.
+    returnLargeBuffersWhenFreed();
     // The browser engine shares its graphics context with the application's; that can only
     // be asked for before the application object exists.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
