@@ -3,11 +3,28 @@
 #include "TessiroKorvel/app/UpdateRun.h"
 #include "TessiroKorvel/model/SandboxTestFlag.h"
 #include "TessiroKorvel/shell/LiveSources.h"
+#include "TessiroKorvel/web/PageError.h"
 #include "platform/IniKeyValueStore.h"
 
 #include <QCoreApplication>
 
 namespace korvel {
+
+namespace {
+
+// Runs without the browser engine: a page whose kept picture is fresh is still shown.
+class NoPageEngine final : public PageRenderer
+{
+public:
+    QCoro::Task<QImage> render(Request) override
+    {
+        throw PageError::failed(
+            QStringLiteral("web pages are drawn by the running Korvel and by \"korvel --cli web render\" only"));
+        co_return QImage();
+    }
+};
+
+} // namespace
 
 ProgramServices::ProgramServices(MakePageRenderer makePageRenderer)
     : m_defaults(
@@ -26,8 +43,8 @@ ProgramServices::ProgramServices(MakePageRenderer makePageRenderer)
           std::make_shared<ImmichPictures>(m_sources->http(), ImmichKeyStore(m_secrets)),
           PicturesLibrary(PicturesLibrary::userPicturesFolder())))
 {
-    if (makePageRenderer)
-        m_webPages = std::make_shared<WebSlides>(makePageRenderer(m_supportFolder), m_supportFolder);
+    m_webPages = std::make_shared<WebSlides>(
+        makePageRenderer ? makePageRenderer(m_supportFolder) : std::make_shared<NoPageEngine>(), m_supportFolder);
 }
 
 AppModel::Collaborators ProgramServices::modelCollaborators() const

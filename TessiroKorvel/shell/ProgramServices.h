@@ -43,7 +43,8 @@ public:
 
     // Reads the test-copy flag from the user defaults once; it holds for the whole run.
     // Without `makePageRenderer` the run draws no web page (the browser engine needs a
-    // widgets application).
+    // widgets application), but still takes the pictures earlier drawings kept while they
+    // are fresh.
     explicit ProgramServices(MakePageRenderer makePageRenderer = {});
 
     // The user defaults, in $XDG_CONFIG_HOME.
@@ -62,7 +63,7 @@ public:
     // The cards' pictures: the folder, the Pictures albums and the photo server, which
     // keeps the pictures it showed lately for the whole run.
     const std::shared_ptr<PictureSources>& pictures() const { return m_pictures; }
-    // The one keeper of the web-page cards' pictures; none when this run draws no web page.
+    // The one keeper of the web-page cards' pictures.
     const std::shared_ptr<WebSlides>& webPages() const { return m_webPages; }
 
     // What the central model is made with in this run: the clock, the settings file, the

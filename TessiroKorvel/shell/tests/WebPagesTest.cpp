@@ -227,6 +227,21 @@ TEST_F(WebCommandTest, ListsTheWebCardsAndRendersTheirPictures)
         << cached.out.toStdString();
     EXPECT_EQ(server.hits(QStringLiteral("/plain")), 1);
     EXPECT_EQ(server.hits(QStringLiteral("/delayed")), 1);
+
+    // Other commands start no engine, but a page's fresh picture is still its card.
+    const QString deck = home.filePath(QStringLiteral("out/deck"));
+    const Run whole = korvel({ QStringLiteral("render"), deck, QStringLiteral("--sample") }, environment());
+    EXPECT_EQ(whole.status, 0) << whole.out.toStdString() << whole.err.toStdString();
+    EXPECT_TRUE(whole.out.contains(QStringLiteral("\nnote: Missing (web slide) skipped: web pages are drawn by the "
+                                                  "running Korvel and by \"korvel --cli web render\" only.\n")))
+        << whole.out.toStdString();
+    EXPECT_FALSE(whole.out.contains(QStringLiteral("Plain (web slide)"))) << whole.out.toStdString();
+    const QImage card(QDir(deck).filePath(kinds.value(0) + QStringLiteral(".jpg")));
+    ASSERT_EQ(card.size(), QSize(3840, 2160));
+    EXPECT_TRUE(near(card.pixel(3000, 1800), PageServer::plainColour)) << std::hex << card.pixel(3000, 1800);
+    EXPECT_EQ(server.hits(QStringLiteral("/plain")), 1);
+    // Once by each "web render", never by "render".
+    EXPECT_EQ(server.hits(QStringLiteral("/status/404")), 2);
 }
 
 // As root with the engine's sandbox on, the program neither crashes nor turns the sandbox
