@@ -19,6 +19,8 @@
 
 namespace korvel {
 
+class WebSlides;
+
 // What the command line is given by the program's entry point (or a test): how to make the
 // central model, and the outside services its commands reach.
 struct CliEnvironment
@@ -45,6 +47,8 @@ struct CliEnvironment
     std::optional<QString> immichKeyOverride;
     // The photo server's pictures as the cards choose them ("immich"); none: it fails.
     std::shared_ptr<ImmichPictures> immich;
+    // The web-page cards' pictures ("web"); none: web pages can't be drawn in this run.
+    std::shared_ptr<WebSlides> webPages;
 };
 
 // What one command body works with. The body returns the exit status: 0 done, 1 the

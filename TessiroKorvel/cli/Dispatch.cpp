@@ -5,6 +5,7 @@
 #include "TessiroKorvel/cli/ScreenCommands.h"
 #include "TessiroKorvel/cli/SettingsCommands.h"
 #include "TessiroKorvel/cli/TimetableCommands.h"
+#include "TessiroKorvel/cli/WebCommands.h"
 #include "TessiroKorvel/sources/CalendarCommands.h"
 #include "TessiroKorvel/sources/commands/ImmichCommand.h"
 #include "TessiroKorvel/sources/commands/SourceCommands.h"
@@ -147,8 +148,7 @@ const std::vector<std::pair<QString, Command>>& commands()
         { QStringLiteral("settings"), settingsReport }, { QStringLiteral("configure"), settingsReport },
         { QStringLiteral("weather"), weather },
         { QStringLiteral("render"), needingWords(2, QStringLiteral("render DIR"), renderBody) },
-        { QStringLiteral("web"), notBuiltYet(QStringLiteral("web")) },
-        { QStringLiteral("ics"), needingWords(2, QStringLiteral("ics URL"), ics) },
+        { QStringLiteral("web"), CLI::web }, { QStringLiteral("ics"), needingWords(2, QStringLiteral("ics URL"), ics) },
         { QStringLiteral("assignees"), assignees }, { QStringLiteral("news"), news },
         { QStringLiteral("export-settings"), exportSettings }, { QStringLiteral("import-settings"), importSettings },
         { QStringLiteral("login-item"), loginItem },

@@ -100,17 +100,42 @@ private:
     std::shared_ptr<EdsCalendarService> m_calendars;
 };
 
+class LiveWebPages final : public WebPageSource
+{
+public:
+    explicit LiveWebPages(std::shared_ptr<WebSlides> slides)
+        : m_slides(std::move(slides))
+    {
+    }
+    QCoro::Task<std::optional<QImage>> picture(WebSlide page, bool force) override
+    {
+        const std::shared_ptr<WebSlides> slides = m_slides;
+        co_return co_await slides->picture(std::move(page), force);
+    }
+    std::optional<QString> problem(const QUuid& pageID) const override
+    {
+        const auto found = m_slides->problems().constFind(pageID);
+        return found == m_slides->problems().constEnd() ? std::nullopt : std::optional(*found);
+    }
+
+private:
+    std::shared_ptr<WebSlides> m_slides;
+};
+
 } // namespace
 
 SnapshotSources liveSnapshotSources(std::shared_ptr<Sources> sources, std::shared_ptr<PictureSources> pictures,
-    std::shared_ptr<EdsCalendarService> calendars)
+    std::shared_ptr<EdsCalendarService> calendars, std::shared_ptr<WebSlides> webPages)
 {
     SnapshotSources live;
-    live.calendars = std::make_shared<LiveCalendarEvents>(std::move(calendars));
+    if (calendars)
+        live.calendars = std::make_shared<LiveCalendarEvents>(std::move(calendars));
     live.weather = std::make_shared<LiveWeather>(sources);
     live.news = std::make_shared<LiveNews>(sources);
     live.subscriptions = std::make_shared<LiveSubscriptions>(sources);
     live.pictures = std::make_shared<LivePictures>(std::move(pictures));
+    if (webPages)
+        live.webPages = std::make_shared<LiveWebPages>(std::move(webPages));
     return live;
 }
 

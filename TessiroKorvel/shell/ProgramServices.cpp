@@ -3,13 +3,30 @@
 #include "TessiroKorvel/app/UpdateRun.h"
 #include "TessiroKorvel/model/SandboxTestFlag.h"
 #include "TessiroKorvel/shell/LiveSources.h"
+#include "TessiroKorvel/web/PageError.h"
 #include "platform/IniKeyValueStore.h"
 
 #include <QCoreApplication>
 
 namespace korvel {
 
-ProgramServices::ProgramServices()
+namespace {
+
+// Runs without the browser engine: a page whose kept picture is fresh is still shown.
+class NoPageEngine final : public PageRenderer
+{
+public:
+    QCoro::Task<QImage> render(Request) override
+    {
+        throw PageError::failed(
+            QStringLiteral("web pages are drawn by the running Korvel and by \"korvel --cli web render\" only"));
+        co_return QImage();
+    }
+};
+
+} // namespace
+
+ProgramServices::ProgramServices(MakePageRenderer makePageRenderer)
     : m_defaults(
         std::make_shared<IniKeyValueStore>(IniKeyValueStore::userFilePath(QString::fromUtf8(defaultsFileName))))
     , m_secrets(std::make_shared<SecretServiceStore>(QByteArray(secretSchemaName)))
@@ -28,6 +45,8 @@ ProgramServices::ProgramServices()
     , m_calendars(std::make_shared<EdsCalendarService>(m_clock))
     , m_modelCalendars(std::make_shared<DesktopCalendars>(m_calendars))
 {
+    m_webPages = std::make_shared<WebSlides>(
+        makePageRenderer ? makePageRenderer(m_supportFolder) : std::make_shared<NoPageEngine>(), m_supportFolder);
 }
 
 AppModel::Collaborators ProgramServices::modelCollaborators() const
@@ -45,7 +64,7 @@ AppModel::Collaborators ProgramServices::modelCollaborators() const
 
 std::unique_ptr<UpdateRunner> ProgramServices::makeUpdateRun(AppModel& model) const
 {
-    return std::make_unique<UpdateRun>(model, liveSnapshotSources(m_sources, m_pictures, m_calendars));
+    return std::make_unique<UpdateRun>(model, liveSnapshotSources(m_sources, m_pictures, m_calendars, m_webPages));
 }
 
 } // namespace korvel

@@ -5,6 +5,8 @@
 #include "TessiroKorvel/sources/EdsCalendarService.h"
 #include "TessiroKorvel/sources/PictureSources.h"
 #include "TessiroKorvel/sources/Sources.h"
+#include "TessiroKorvel/web/PageRenderer.h"
+#include "TessiroKorvel/web/WebSlides.h"
 #include "frametv/Keychain.h"
 #include "platform/Clock.h"
 #include "platform/KeyValueStore.h"
@@ -12,6 +14,7 @@
 #include "platform/SecretStore.h"
 #include "platform/SupportFolder.h"
 
+#include <functional>
 #include <memory>
 
 namespace korvel {
@@ -37,8 +40,14 @@ public:
     static constexpr const char* autostartFileName = "korvel.desktop";
     static constexpr const char* programName = "Tessiro Korvel";
 
+    // Draws web pages, over the support folder the run keeps its browser data in.
+    using MakePageRenderer = std::function<std::shared_ptr<PageRenderer>(const SupportFolder& support)>;
+
     // Reads the test-copy flag from the user defaults once; it holds for the whole run.
-    ProgramServices();
+    // Without `makePageRenderer` the run draws no web page (the browser engine needs a
+    // widgets application), but still takes the pictures earlier drawings kept while they
+    // are fresh.
+    explicit ProgramServices(MakePageRenderer makePageRenderer = {});
 
     // The user defaults, in $XDG_CONFIG_HOME.
     const std::shared_ptr<KeyValueStore>& defaults() const { return m_defaults; }
@@ -59,6 +68,8 @@ public:
     // The desktop's calendars and to-do lists: one connection to the calendar store for
     // the model, the update run and the command line's own calendar commands.
     const std::shared_ptr<EdsCalendarService>& calendars() const { return m_calendars; }
+    // The one keeper of the web-page cards' pictures.
+    const std::shared_ptr<WebSlides>& webPages() const { return m_webPages; }
 
     // What the central model is made with in this run: the clock, the settings file, the
     // support folder, the tokens, the calendars. The caller adds the update pipeline and,
@@ -79,6 +90,7 @@ private:
     std::shared_ptr<PictureSources> m_pictures;
     std::shared_ptr<EdsCalendarService> m_calendars;
     std::shared_ptr<DesktopCalendars> m_modelCalendars;
+    std::shared_ptr<WebSlides> m_webPages;
 };
 
 } // namespace korvel

@@ -4,6 +4,8 @@
 #include "TessiroKorvel/shell/OpenAtLogin.h"
 #include "TessiroKorvel/shell/ProgramServices.h"
 #include "TessiroKorvel/shell/TessiroKorvelApp.h"
+#include "TessiroKorvel/webview/OnDemandWebRenderer.h"
+#include "platform/LargeBuffers.h"
 #include "platform/Log.h"
 
 #include <QApplication>
@@ -19,6 +21,12 @@
 using namespace korvel;
 
 namespace {
+
+// Web pages are drawn by the browser engine, whose views need a widgets application.
+std::shared_ptr<PageRenderer> browserEngine(const SupportFolder& support)
+{
+    return std::make_shared<OnDemandWebRenderer>(support);
+}
 
 CliEnvironment commandLineEnvironment(const ProgramServices& services)
 {
@@ -40,6 +48,7 @@ CliEnvironment commandLineEnvironment(const ProgramServices& services)
     environment.loginItem = services.loginItem();
     environment.immich = services.pictures()->immich();
     environment.picturesReadable = services.modelCollaborators().picturesReadable;
+    environment.webPages = services.webPages();
     return environment;
 }
 
@@ -97,7 +106,7 @@ int runApplication(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     quitOnTermination(app);
 
-    const ProgramServices services;
+    const ProgramServices services(browserEngine);
     LoginSwitch login(services.loginItem());
     TessiroKorvelApp::Options options;
     options.trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
@@ -109,17 +118,36 @@ int runApplication(int argc, char** argv)
     return QApplication::exec();
 }
 
+// The command word, as the command line will read it.
+QString commandWord(int argc, char** argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return CLI::split(CLI::commandLineOf(arguments)).word(0);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     log::installHandler(ProgramServices::journalIdentifier);
+    // Cards and web pages are drawn into 4K pictures again and again; freed, they go back.
+    returnLargeBuffersWhenFreed();
+    // The browser engine shares its graphics context with the application's; that can only
+    // be asked for before the application object exists.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 
-    // Decided before any application object exists: the command line gets no widgets
-    // and no display, only the font and image support that drawing cards needs.
+    // Decided before any application object exists: the command line gets no display, and
+    // no widgets except for "web", whose pages are drawn in the browser engine's views.
     switch (launchMode(argc, argv)) {
     case LaunchMode::commandLine: {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (commandWord(argc, argv) == QLatin1String("web")) {
+            QApplication app(argc, argv);
+            const ProgramServices services(browserEngine);
+            return CLI::cliMain(commandLineEnvironment(services));
+        }
         QGuiApplication app(argc, argv);
         const ProgramServices services;
         return CLI::cliMain(commandLineEnvironment(services));

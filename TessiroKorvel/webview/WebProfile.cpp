@@ -25,12 +25,16 @@ std::optional<QString> WebProfile::rootProblem(
         "in its environment to let the engine run without its sandbox.\n");
 }
 
-WebProfile::WebProfile(const SupportFolder& support)
+std::optional<QString> WebProfile::rootProblemHere()
 {
     const bool sandboxOff = qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX");
     const QStringList arguments = QCoreApplication::instance() ? QCoreApplication::arguments() : QStringList {};
-    if (std::optional<QString> problem
-        = rootProblem(unsigned(geteuid()), sandboxOff, qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS"), arguments)) {
+    return rootProblem(unsigned(geteuid()), sandboxOff, qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS"), arguments);
+}
+
+WebProfile::WebProfile(const SupportFolder& support)
+{
+    if (std::optional<QString> problem = rootProblemHere()) {
         std::fputs(problem->toLocal8Bit().constData(), stderr);
         qCWarning(lcWeb) << "The web-page engine is off: running as root with its sandbox on";
         return;
@@ -46,7 +50,7 @@ WebProfile::WebProfile(const SupportFolder& support)
 
 WebProfile::~WebProfile() = default;
 
-QString WebProfile::unavailableText() const
+QString WebProfile::unavailableText()
 {
     return QStringLiteral("web pages can't be drawn while Korvel runs as root (see its standard error)");
 }

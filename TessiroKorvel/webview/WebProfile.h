@@ -29,12 +29,14 @@ public:
     // None when the engine can't run here (see rootProblem()).
     QWebEngineProfile* profile() const { return m_profile.get(); }
     // Why there is no profile, in words for the card ("web pages can't be drawn …").
-    QString unavailableText() const;
+    static QString unavailableText();
 
     // The advice printed when the engine would refuse to run: as root (`euid` 0) with
     // neither QTWEBENGINE_DISABLE_SANDBOX set nor "--no-sandbox" among the engine's flags.
     static std::optional<QString> rootProblem(
         unsigned euid, bool sandboxOffVariable, const QString& chromiumFlags, const QStringList& arguments);
+    // The same for this process.
+    static std::optional<QString> rootProblemHere();
 
 private:
     std::unique_ptr<QWebEngineProfile> m_profile;

@@ -6,6 +6,7 @@
 #include "TessiroKorvel/webview/WebEngineRenderer.h"
 #include "TessiroKorvel/webview/WebProfile.h"
 #include "TessiroKorvel/webview/tests/PageServer.h"
+#include "platform/LargeBuffers.h"
 #include "platform/testing/RunTask.h"
 
 #include <QApplication>
@@ -89,8 +90,8 @@ void BM_SamePageTwentyTimes(benchmark::State& state)
         state.counters["rss1_MB"] = double(afterFirst) / 1024;
         state.counters["rss20_MB"] = double(afterTwenty) / 1024;
         state.counters["rss20/rss1"] = afterFirst > 0 ? double(afterTwenty) / double(afterFirst) : 0;
-        // The allocator keeps the second drawing's freed buffers; growth per drawing shows
-        // from there on.
+        // From the second drawing on every buffer the drawings use has been made once, so
+        // growth per drawing shows here alone.
         state.counters["rss20/rss2"] = afterSecond > 0 ? double(afterTwenty) / double(afterSecond) : 0;
     }
 }
@@ -105,6 +106,8 @@ int main(int argc, char** argv)
     // sandbox. The program never does this.
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // As the program starts.
+    returnLargeBuffersWhenFreed();
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

@@ -130,7 +130,8 @@ TEST_F(DesktopCalendarsTest, TheModelReadsTheDesktopsCalendarsAndHearsWhenAToDoC
     EXPECT_EQ(todos[2].listName, QStringLiteral("Chores"));
 
     // The update run's calendars, with the busy-only calendars marked.
-    const SnapshotSources live = liveSnapshotSources(services.sources(), services.pictures(), services.calendars());
+    const SnapshotSources live
+        = liveSnapshotSources(services.sources(), services.pictures(), services.calendars(), nullptr);
     std::vector<DashEvent> events = harness.run(
         live.calendars->events(utc("2026-03-23T00:00:00Z"), utc("2026-03-31T00:00:00Z"), { family }, { family }));
     std::stable_sort(events.begin(), events.end(), [](auto& a, auto& b) { return a.start < b.start; });

@@ -151,7 +151,7 @@ TEST_P(LiveUpdateTest, DrawsThePictureCardAndTheCollageFromTheChosenSource)
     auto livePictures = std::make_shared<PictureSources>(
         std::make_shared<ImmichPictures>(sources->http(), ImmichKeyStore(harness.secrets)),
         PicturesLibrary(PicturesLibrary::userPicturesFolder()));
-    const SnapshotSources live = liveSnapshotSources(sources, livePictures);
+    const SnapshotSources live = liveSnapshotSources(sources, livePictures, nullptr, nullptr);
     harness.makeRunner = [live](AppModel& model) { return std::make_unique<UpdateRun>(model, live); };
     // Only the slideshow's read-back waits; the cards go up without pauses between them.
     harness.isPause = [](std::chrono::milliseconds left) { return left == 1000ms || left == 2500ms; };
