@@ -113,7 +113,7 @@ TEST(CliDispatchTest, EveryCommandWordReachesItsCommand)
     const std::vector<Row> rows {
         { words({ "companion" }), notBuilt("companion"), 1 },
         { words({ "render" }), QStringLiteral("render DIR"), 2 },
-        { words({ "web" }), notBuilt("web"), 1 },
+        { words({ "web" }), QStringLiteral("error: web pages can't be drawn in this run"), 1 },
         { words({ "ics" }), QStringLiteral("ics URL"), 2 },
         { words({ "todo-prefix", "id" }), QStringLiteral("todo-prefix ID NAME"), 2 },
         { words({ "immich" }), QStringLiteral("error: the photo server isn't available in this run"), 1 },
