@@ -97,7 +97,9 @@ class GlanceFitTest : public ::testing::TestWithParam<CardType::Case>, protected
 } // namespace
 
 // The fullest all-in-one card in this type, at the regular and big sizes and in each of its
-// layouts, keeps every line of text inside its panel's padding.
+// layouts (the frosted panel on either side, full, alongside, the grid beside its mosaic and
+// the wall's print, each unmirrored and mirrored), keeps every line of text inside its
+// panel's padding.
 TEST_P(GlanceFitTest, FullestPanelsStayInsideTheirPadding)
 {
     using C = Complication;
@@ -113,6 +115,10 @@ TEST_P(GlanceFitTest, FullestPanelsStayInsideTheirPadding)
         { GlanceStyle::frosted, 1, QRectF(1080, 98, 736, 884) },
         { GlanceStyle::full, 2, QRectF(100, 78, 1720, 938) },
         { GlanceStyle::alongside, 3, QRectF(790, 60, 1060, 960) },
+        { GlanceStyle::grid, 4, QRectF(60, 56, 700, 968) },
+        { GlanceStyle::grid, 5, QRectF(1160, 56, 700, 968) },
+        { GlanceStyle::wall, 6, QRectF(116, 74, 716, 830) },
+        { GlanceStyle::wall, 7, QRectF(1088, 74, 716, 830) },
     };
     const std::vector<std::vector<Complication>> faces {
         { C::today, C::todo, C::news, C::countdowns },
@@ -121,8 +127,11 @@ TEST_P(GlanceFitTest, FullestPanelsStayInsideTheirPadding)
     };
     DashSnapshot full = fullest();
     addPictures(full);
-    for (CardKind kind : CardKind::glanceKinds())
+    for (CardKind kind : CardKind::glanceKinds()) {
         full.backgrounds[kind] = full.backgrounds[CardKind::today];
+        for (CardKind basic : { CardKind::today, CardKind::todo, CardKind::week })
+            full.collages[kind].push_back(full.backgrounds[basic]);
+    }
     for (CardSize size : { CardSize::regular, CardSize::big })
         for (const std::vector<Complication>& slotList : faces) {
             DashSnapshot s = full;
@@ -146,6 +155,10 @@ TEST_P(GlanceFitTest, FullestPanelsStayInsideTheirPadding)
                 SCOPED_TRACE(name);
                 const layout::LayoutResult result = layoutCard(kind, s);
                 ASSERT_EQ(result.count("glance.panel"), 1);
+                if (layout.style == GlanceStyle::grid)
+                    EXPECT_EQ(result.count("glance.tile"), 3);
+                if (layout.style == GlanceStyle::wall)
+                    EXPECT_EQ(result.count("wall.print"), 1);
                 ASSERT_GE(result.texts().size(), 10u);
                 for (const layout::LayoutResult::TextLine& line : result.texts()) {
                     SCOPED_TRACE(line.text.toStdString());
