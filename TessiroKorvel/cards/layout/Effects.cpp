@@ -18,6 +18,92 @@ int blurReduction(double sigma)
     return std::max(1, int(std::floor(sigma / 4)));
 }
 
+// The coverage of a premultiplied layer, read here: Qt converts larger pictures on its
+// thread pool and waits for it, which costs more than the conversion on a busy machine.
+QImage alphaOf(const QImage& image)
+{
+    QImage alpha(image.size(), QImage::Format_Alpha8);
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        uchar* out = alpha.scanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            out[x] = uchar(qAlpha(in[x]));
+    }
+    return alpha;
+}
+
+// The shadow of an opaque rectangle (`solid`, layout coordinates), worked out rather than
+// blurred: a Gaussian blur of a box is the product of two error-function edges. It is
+// stamped straight into an upright picture's pixels, and only around the rectangle, which
+// hides the rest once drawn. False, drawing nothing, when the painter cannot take it so.
+bool stampRectShadow(QPainter& p, const QRectF& solid, QPointF offset, double sigma, const QColor& color)
+{
+    QPaintDevice* device = p.device();
+    if (!device || device->devType() != QInternal::Image || sigma < 0.5)
+        return false;
+    auto* image = static_cast<QImage*>(device);
+    const bool opaqueTarget = image->format() == QImage::Format_RGB32;
+    if (!opaqueTarget && image->format() != QImage::Format_ARGB32_Premultiplied)
+        return false;
+    const QTransform& t = p.worldTransform();
+    if (t.type() > QTransform::TxScale || t.m11() <= 0 || t.m22() <= 0
+        || p.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    if (p.hasClipping() && t.map(p.clipRegion()).rectCount() > 1)
+        return false;
+    const QRectF hole = t.mapRect(solid);
+    const QRectF box = hole.translated(offset);
+    const double reach = 3 * sigma + 1;
+    // Pixels the clip leaves only partly open are left alone.
+    const QRectF visible = visibleDeviceRect(p);
+    const QRect open(QPoint(int(std::ceil(visible.left())), int(std::ceil(visible.top()))),
+        QPoint(int(std::floor(visible.right())) - 1, int(std::floor(visible.bottom())) - 1));
+    const QRect area = box.adjusted(-reach, -reach, reach, reach).toAlignedRect() & open & image->rect();
+    if (area.isEmpty())
+        return true;
+    // How much of the blurred box falls on each column and each row.
+    const double k = 1 / (sigma * std::sqrt(2.0));
+    const auto edge = [k](double centre, double from, double to) {
+        return 0.5 * (std::erf((centre - from) * k) - std::erf((centre - to) * k));
+    };
+    std::vector<double> columns(size_t(area.width()));
+    for (int x = area.left(); x <= area.right(); ++x)
+        columns[size_t(x - area.left())] = edge(x + 0.5, box.left(), box.right());
+    // Whole pixels inside the rectangle are painted over by it.
+    const int holeLeft = int(std::ceil(hole.left())), holeRight = int(std::floor(hole.right()));
+    const int holeTop = int(std::ceil(hole.top())), holeBottom = int(std::floor(hole.bottom()));
+    const double opacity = color.alphaF() * p.opacity() * 255;
+    const QRgb tint = qRgb(color.red(), color.green(), color.blue());
+    // `x` × a + `y` × (255 − a), ÷ 255, on two channels at once.
+    const auto interpolate = [](QRgb x, uint a, QRgb y) {
+        const uint b = 255 - a;
+        uint t = (x & 0xff00ff) * a + (y & 0xff00ff) * b;
+        t = ((t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+        uint u = ((x >> 8) & 0xff00ff) * a + ((y >> 8) & 0xff00ff) * b;
+        u = (u + ((u >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+        return QRgb(u | t);
+    };
+    uchar* bits = image->bits();
+    const qsizetype stride = image->bytesPerLine();
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const double rowShare = edge(y + 0.5, box.top(), box.bottom()) * opacity;
+        if (rowShare < 0.5)
+            continue;
+        auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
+        const bool crossesHole = y >= holeTop && y < holeBottom;
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (crossesHole && x >= holeLeft && x < holeRight) {
+                x = holeRight - 1;
+                continue;
+            }
+            const uint a = uint(rowShare * columns[size_t(x - area.left())] + 0.5);
+            if (a != 0)
+                row[x] = interpolate(tint, std::min(a, 255u), row[x]);
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 double deviceScale(const QPainter& p)
@@ -130,12 +216,20 @@ void ShadowGroup::paint(QPainter& p) const
         const QTransform& t = p.worldTransform();
         const double sigma = std::max(0.0, m_radius) / 2 * deviceScale(p);
         const QPointF offset = t.map(m_offset) - t.map(QPointF(0, 0));
+        // One opaque rectangle (a fill reports its bounds a point wider) casts its shadow
+        // without a layer.
+        const QRectF solid = PaintGroup::bounds().adjusted(1, 1, -1, -1);
+        if (itemCount() == 1 && solid.isValid() && PaintGroup::covers(solid)
+            && stampRectShadow(p, solid, offset, sigma, m_color)) {
+            paintItems(p);
+            return;
+        }
         const double spread = 3 * sigma + 2;
         const int factor = blurReduction(sigma);
         const Layer layer = itemsLayer(
             p, PaintGroup::bounds(), spread, spread + std::abs(offset.x()) + std::abs(offset.y()), 1.0 / factor);
         if (!layer.isNull()) {
-            QImage alpha = layer.image.convertToFormat(QImage::Format_Alpha8);
+            QImage alpha = alphaOf(layer.image);
             gaussianBlur(alpha, sigma / factor, BlurEdges::transparent);
             Layer shadow = layer;
             shadow.image = QImage(alpha.size(), QImage::Format_ARGB32_Premultiplied);

@@ -93,6 +93,7 @@ public:
 
 protected:
     void paintItems(QPainter& p) const;
+    size_t itemCount() const { return m_items.size(); }
 
 private:
     std::vector<std::unique_ptr<PaintItem>> m_items;

@@ -56,6 +56,43 @@ TEST(RenderTest, ShadowsAreNotClippedByTheirNodesFrame)
         EXPECT_EQ(brightness(at(plain, 50, y)), 255);
 }
 
+// An opaque rectangle's shadow is worked out rather than blurred from a layer; it must
+// look like the blurred shadow of the same rectangle drawn a shade short of opaque, at
+// the preview and the card scale.
+TEST(RenderTest, OpaqueRectangleShadowMatchesTheBlurredOne)
+{
+    const QColor wood(0x6B, 0x44, 0x29);
+    QColor nearly = wood;
+    nearly.setAlpha(254);
+    for (double scale : { 1.0, 2.0 }) {
+        SCOPED_TRACE(scale);
+        const auto draw = [scale](const QColor& fill) {
+            // Inside a clipped frame, as on a card.
+            const View frame
+                = Rectangle().fill(fill).shadow(withOpacity(Qt::black, 0.25), 16, 8, 12).frame(200, 150).offset(-60, 0);
+            return board(frame.frame(400, 300).clipped(), QSizeF(400, 300), scale);
+        };
+        const QImage worked = draw(wood);
+        const QImage blurred = draw(nearly);
+        int worst = 0;
+        for (int y = 0; y < worked.height(); ++y)
+            for (int x = 0; x < worked.width(); ++x) {
+                const QRgb a = worked.pixel(x, y), b = blurred.pixel(x, y);
+                worst = std::max({ worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                    std::abs(qBlue(a) - qBlue(b)) });
+            }
+        EXPECT_LE(worst, 4);
+        // The shadow shows below and right of the rectangle (x 40…240, y 75…225), fading out.
+        const auto px = [&](double x, double y) { return at(worked, x * scale, y * scale); };
+        EXPECT_EQ(px(140, 150), wood);
+        EXPECT_LT(brightness(px(140, 233)), 255 - 20);
+        EXPECT_LT(brightness(px(246, 150)), 255 - 20);
+        EXPECT_GT(brightness(px(140, 233)), 255 - 70);
+        EXPECT_EQ(brightness(px(140, 270)), 255);
+        EXPECT_EQ(brightness(px(30, 70)), 255);
+    }
+}
+
 TEST(RenderTest, GroupShadowFollowsTheTextNotTheFrame)
 {
     const View label = Text("Tuesday").font(Font::system(60, Font::Weight::bold)).foreground(Qt::white);
