@@ -93,6 +93,14 @@ void mirror(QPainter& painter, const Room& room)
     }
 }
 
+// `top` at `opacity` over an opaque `under`.
+QColor over(const QColor& top, double opacity, const QColor& under)
+{
+    const auto mix = [opacity](float a, float b) { return float(a * opacity + b * (1 - opacity)); };
+    return QColor::fromRgbF(
+        mix(top.redF(), under.redF()), mix(top.greenF(), under.greenF()), mix(top.blueF(), under.blueF()));
+}
+
 void fillPath(QPainter& painter, const QPainterPath& path, const QColor& color)
 {
     painter.fillPath(path, color);
@@ -184,10 +192,14 @@ void drawFront(QPainter& painter, const Room& room)
     const bool warmWall = room.wall == QLatin1String("#D3A13F") || room.wall == QLatin1String("#C46B45");
     rect(QRectF(1010, 744, 640, 128), room.shade(warmWall ? "#8C5B38" : "#7F7B45"));
     for (int i = 0; i < 3; ++i) {
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(withOpacity(Qt::black, 0.22), 3));
-        painter.drawRect(QRectF(1036 + 200 * i, 760, 188, 96));
-        painter.setPen(Qt::NoPen);
+        // The drawer's 3-point outline, filled as a frame: Qt strokes thin translucent lines
+        // many times slower than it fills the same shape.
+        const QRectF drawer(1036 + 200 * i, 760, 188, 96);
+        QPainterPath outline;
+        outline.setFillRule(Qt::OddEvenFill);
+        outline.addRect(drawer.adjusted(-1.5, -1.5, 1.5, 1.5));
+        outline.addRect(drawer.adjusted(1.5, 1.5, -1.5, -1.5));
+        fillPath(painter, outline, withOpacity(Qt::black, 0.22));
         ellipse(QRectF(1124 + 200 * i, 780, 12, 12), room.shade("#3B2A1E"));
     }
     rect(QRectF(996, 728, 668, 18), room.shade("#8C5B38"), 3);
@@ -266,7 +278,9 @@ void drawFront(QPainter& painter, const Room& room)
             QPainterPath rib;
             rib.moveTo(0, -0.12 * L);
             rib.lineTo(2, -0.92 * L);
-            painter.strokePath(rib, QPen(withOpacity(room.shade("#CFE3A8"), 0.55), 3));
+            // The midrib lies wholly on its own leaf, drawn just before it, so its translucent
+            // colour is mixed with the leaf's beforehand: an opaque line strokes far faster.
+            painter.strokePath(rib, QPen(over(room.shade("#CFE3A8"), 0.55, room.shade(leaf.color)), 3));
             painter.restore();
         }
         QPainterPath pot;
