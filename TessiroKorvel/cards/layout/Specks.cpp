@@ -13,6 +13,8 @@ namespace {
 
 // Specks larger than this many device pixels go through the painter.
 constexpr double largestStamp = 24;
+// How far ahead of the stamped row its pixels are fetched.
+constexpr int prefetchRows = 2;
 
 bool stampable(const QPainter& p, QImage*& image)
 {
@@ -151,6 +153,15 @@ void fillSpecks(QPainter& p, const std::vector<Speck>& specks)
             std::erase_if(active, [y](const Prepared* s) { return s->y1 < y; });
             if (active.empty() && next == prepared.size())
                 break;
+            // The picture is far larger than the cache and each speck touches a few pixels
+            // of a row: ask for the rows ahead while this one is stamped, so the misses
+            // overlap instead of each waiting in turn.
+            for (const Prepared* s : active)
+                if (const int ahead = y + prefetchRows; ahead <= s->y1) {
+                    const uchar* row = target.bits + ahead * target.stride;
+                    __builtin_prefetch(row + s->x0 * 4, 1);
+                    __builtin_prefetch(row + s->x1 * 4, 1);
+                }
             for (const Prepared* s : active)
                 stampRow(target, *s, y, opaqueTarget);
         }
