@@ -2,6 +2,7 @@
 #include "TessiroKorvel/app/tests/AppHarness.h"
 #include "TessiroKorvel/shell/LiveSources.h"
 #include "TessiroKorvel/sources/testing/FakeImmichServer.h"
+#include "TessiroKorvel/sources/testing/PictureFixtures.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -53,21 +54,6 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
     file.write(bytes);
-}
-
-// How many sample points of `area` are close to `colour`.
-int samplesNear(const QImage& image, QColor colour, QRect area)
-{
-    int near = 0;
-    for (int y = area.top(); y <= area.bottom(); y += 8)
-        for (int x = area.left(); x <= area.right(); x += 8) {
-            const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
-                    + std::abs(c.blue() - colour.blue())
-                < 60)
-                ++near;
-        }
-    return near;
 }
 
 // Keeps the card in the folder KORVEL_CARD_OUT names, to look at; nothing without it.

@@ -1,6 +1,7 @@
 #include "TessiroKorvel/sources/ImmichPictures.h"
 #include "TessiroKorvel/sources/ScaledPicture.h"
 #include "TessiroKorvel/sources/testing/FakeImmichServer.h"
+#include "TessiroKorvel/sources/testing/PictureFixtures.h"
 #include "platform/testing/ManualClock.h"
 #include "platform/testing/MemorySecretStore.h"
 #include "platform/testing/RunTask.h"
@@ -18,34 +19,11 @@ namespace {
 using Asset = ImmichClient::Asset;
 using Misbehaviour = FakeImmichServer::Misbehaviour;
 
-QByteArray jpeg(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 95);
-    return bytes;
-}
-
 QByteArray jpeg(int width, int height, QColor colour = Qt::darkGreen)
 {
     QImage image(width, height, QImage::Format_RGB32);
     image.fill(colour);
-    return jpeg(image);
-}
-
-// The same JPEG with an EXIF orientation, as cameras write it.
-QByteArray withOrientation(const QByteArray& jpegBytes, int orientation)
-{
-    QByteArray app1("\xFF\xE1\x00\x22"
-                    "Exif\x00\x00"
-                    "MM\x00\x2A\x00\x00\x00\x08"
-                    "\x00\x01"
-                    "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x00\x00\x00"
-                    "\x00\x00\x00\x00",
-        36);
-    app1[29] = char(orientation);
-    return jpegBytes.left(2) + app1 + jpegBytes.mid(2);
+    return jpegBytes(image, 95);
 }
 
 // Where a stored pixel is seen once the picture is turned upright.
@@ -85,7 +63,7 @@ TEST(ScaledPictureTest, TurnsEveryOrientationUprightAndScalesTheLongerSide)
         for (int y = 0; y < stored.height(); ++y)
             for (int x = 0; x < stored.width(); ++x)
                 image.setPixelColor(x, y, uprightColour(shown(orientation, { x, y }, stored)));
-        const QByteArray bytes = withOrientation(jpeg(image), orientation);
+        const QByteArray bytes = withOrientation(jpegBytes(image, 95), orientation);
 
         const std::optional<QImage> full = ScaledPicture::fromBytes(bytes, 1000, 0);
         ASSERT_TRUE(full);

@@ -1,4 +1,5 @@
 #include "TessiroKorvel/sources/ScaledPicture.h"
+#include "TessiroKorvel/sources/testing/PictureFixtures.h"
 #include "platform/testing/LogCapture.h"
 
 #include <QBuffer>
@@ -17,15 +18,6 @@ using namespace korvel::testing;
 
 namespace {
 
-QByteArray jpeg(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
-    return bytes;
-}
-
 // Red on the left half, blue on the right, green along the bottom quarter.
 QImage halves(QSize size)
 {
@@ -41,20 +33,6 @@ QImage halves(QSize size)
         }
     }
     return image;
-}
-
-// The same JPEG with an EXIF orientation, as cameras write it.
-QByteArray withOrientation(const QByteArray& jpegBytes, int orientation)
-{
-    QByteArray app1("\xFF\xE1\x00\x22"
-                    "Exif\x00\x00"
-                    "MM\x00\x2A\x00\x00\x00\x08"
-                    "\x00\x01"
-                    "\x01\x12\x00\x03\x00\x00\x00\x01\x00\x00\x00\x00"
-                    "\x00\x00\x00\x00",
-        36);
-    app1[29] = char(orientation);
-    return jpegBytes.left(2) + app1 + jpegBytes.mid(2);
 }
 
 // A CMYK JPEG as print software writes it (Qt writes none).
@@ -112,8 +90,8 @@ TEST(ScaledPictureTest, DecodesAJpegAtTheSmallestEighthThatCoversTheWantedSize)
         QSize decoded;
         QSize result;
     };
-    const QByteArray landscape = jpeg(halves(QSize(4000, 3000)));
-    const QByteArray portrait = jpeg(halves(QSize(3000, 4000)));
+    const QByteArray landscape = jpegBytes(halves(QSize(4000, 3000)));
+    const QByteArray portrait = jpegBytes(halves(QSize(3000, 4000)));
     for (const Row& row : {
              Row { QSize(4000, 3000), 2048, QSize(2500, 1875), QSize(2048, 1536) },
              Row { QSize(4000, 3000), 3840, QSize(4000, 3000), QSize(3840, 2880) },
@@ -149,7 +127,7 @@ TEST(ScaledPictureTest, TurnsAScaledJpegUpright)
 {
     // Stored 4000 × 3000; turned a quarter clockwise it stands 3000 × 4000, the stored left
     // half (red) on top.
-    const QByteArray bytes = withOrientation(jpeg(halves(QSize(4000, 3000))), 6);
+    const QByteArray bytes = withOrientation(jpegBytes(halves(QSize(4000, 3000))), 6);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("portrait.jpg"));
     QFile file(path);
@@ -170,7 +148,7 @@ TEST(ScaledPictureTest, TurnsAScaledJpegUpright)
 // a line saying why, and nothing is drawn from half a picture.
 TEST(ScaledPictureTest, RefusesAJpegCutShortOrBroken)
 {
-    const QByteArray whole = jpeg(halves(QSize(1600, 1200)));
+    const QByteArray whole = jpegBytes(halves(QSize(1600, 1200)));
     ASSERT_TRUE(ScaledPicture::fromBytes(whole, 2048, 1200));
     QByteArray badTables = whole;
     const qsizetype tables = badTables.indexOf("\xFF\xC4");

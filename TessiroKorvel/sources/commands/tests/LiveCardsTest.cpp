@@ -5,6 +5,7 @@
 #include "TessiroKorvel/sources/PictureSources.h"
 #include "TessiroKorvel/sources/Sources.h"
 #include "TessiroKorvel/sources/testing/FakeImmichServer.h"
+#include "TessiroKorvel/sources/testing/PictureFixtures.h"
 #include "TessiroKorvel/sources/testing/TestHttpServer.h"
 #include "platform/testing/ManualClock.h"
 #include "platform/testing/MemorySecretStore.h"
@@ -79,30 +80,6 @@ QImage photo(QSize size, QColor colour)
     return image;
 }
 
-QByteArray jpeg(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG", 90);
-    return bytes;
-}
-
-// How many of the picture's sample points are close to `colour`.
-int samplesNear(const QImage& image, QColor colour)
-{
-    int near = 0;
-    for (int y = 0; y < image.height(); y += 8)
-        for (int x = 0; x < image.width(); x += 8) {
-            const QColor c = image.pixelColor(x, y);
-            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green())
-                    + std::abs(c.blue() - colour.blue())
-                < 60)
-                ++near;
-        }
-    return near;
-}
-
 } // namespace
 
 // The photo card from a picture folder, and a grid card's collage from an album of the
@@ -130,7 +107,7 @@ TEST(LiveCardsTest, DrawsThePhotoCardAndACollageFromRealPictures)
         asset.id = QString::fromLatin1(id);
         asset.width = 1600;
         asset.height = 1200;
-        asset.original = jpeg(photo(QSize(1600, 1200), serverColour));
+        asset.original = jpegBytes(photo(QSize(1600, 1200), serverColour));
         server.addAsset(asset);
     }
     PictureSources sources(
