@@ -196,6 +196,14 @@ TEST_F(EdsCalendarServiceTest, ChangesMadeElsewhereAreReported)
 {
     fill();
     ASSERT_TRUE(runTask(service.requestReminderAccess(), 60s));
+    // The data server may announce the calendars fill() made only after the service first
+    // listed the store; that announcement is a real change, but not one this test makes.
+    const auto lists = [&](const std::vector<EdsCalendarService::CalendarInfo>& all, const QString& id) {
+        return std::any_of(all.begin(), all.end(), [&](const auto& c) { return c.id == id; });
+    };
+    ASSERT_TRUE(runUntil(
+        [&] { return lists(service.eventCalendars(), family) && lists(service.reminderLists(), chores); }, 30s));
+    drainEvents();
     int changes = 0;
     QObject::connect(&service, &EdsCalendarService::storeChanged, [&] { ++changes; });
     runTask(service.startWatching(), 60s);
